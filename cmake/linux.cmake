@@ -1,0 +1,38 @@
+# Linux: the plug-in as a shared library that the stand-in host loads, and everything around it.
+
+# The portable core of the stand-in game, shared with the Windows stand-in host.
+add_library(quillon_world STATIC
+  sim/core/catalogue.cpp sim/core/dispatch.cpp sim/core/world.cpp)
+target_include_directories(quillon_world PUBLIC ${CMAKE_SOURCE_DIR})
+
+# The host process: hook entry points, scheduler, virtual clock and the Windows calls the
+# plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
+add_library(quillon_host SHARED
+  sim/core/fiber.cpp sim/core/host.cpp platform/profile.cpp)
+set_target_properties(quillon_host PROPERTIES OUTPUT_NAME quillon-host)
+target_link_libraries(quillon_host PUBLIC quillon_world ${CMAKE_DL_LIBS})
+target_include_directories(quillon_host PUBLIC ${CMAKE_SOURCE_DIR})
+
+# quillon.so: imports resolved from the host at load; its own globals bound to itself, and no
+# unique symbols, so unloading really unloads and a fresh load gets fresh globals.
+add_library(quillon_plugin MODULE ${QUILLON_PLUGIN_SOURCES})
+set_target_properties(quillon_plugin PROPERTIES OUTPUT_NAME quillon PREFIX "")
+target_include_directories(quillon_plugin PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_options(quillon_plugin PRIVATE -Wl,-Bsymbolic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quillon_plugin PRIVATE -fno-gnu-unique)
+endif()
+
+# The settings reader alone, for tools that read a quillon.ini as the plug-in does.
+add_library(quillon_settings_reader STATIC settings/read.cpp)
+target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillon_settings_reader PUBLIC quillon_host)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/sim/CMakeLists.txt)
+  add_subdirectory(sim)
+endif()
+
+if(QUILLON_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()

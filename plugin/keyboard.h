@@ -1,0 +1,21 @@
+// plugin/keyboard.h - key state table written by the hook's keyboard thread, read by the script.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Each field is one aligned 32-bit word; the handler and the script share it without a lock.
+struct KeyState {
+  std::atomic<std::uint32_t> tickCount;
+  std::atomic<std::int32_t> altDown; // stored, never read
+  std::atomic<std::int32_t> wasDown; // stored, never read
+  std::atomic<std::int32_t> isUp;
+};
+
+extern KeyState keyStates[255];
+
+void onKeyboardMessage(std::uint32_t key, std::uint16_t repeats, std::uint8_t scanCode,
+                       std::int32_t isExtended, std::int32_t isWithAlt,
+                       std::int32_t wasDownBefore, std::int32_t isUpNow);
+bool isKeyDown(std::uint32_t key);
+bool isKeyJustUp(std::uint32_t key);
+void resetKeyState(std::uint32_t key);

@@ -1,0 +1,23 @@
+// settings/probe.cpp - checks for quillon.ini every pass and reads it the first time.
+#include <cstdio>
+
+#include "host/host.h"
+#include "settings/settings.h"
+
+Settings settings;
+bool settingsFileFound = false;
+bool settingsLoaded = false;
+
+void probeSettings() {
+  if (std::FILE* file = std::fopen("quillon.ini", "r")) {
+    settingsFileFound = true;
+    if (!settingsLoaded) {
+      readSettingsFile(settings, ".\\quillon.ini");
+      settingsLoaded = true;
+    }
+    std::fclose(file);
+  } else {
+    settingsFileFound = false;
+  }
+  scriptWait(0); // the pass's frame boundary
+}

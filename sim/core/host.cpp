@@ -1,0 +1,162 @@
+// sim/core/host.cpp - the stand-in hook's scheduler, clock, loader and entry points.
+#include "sim/core/host.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+namespace {
+StandInHost* currentHost = nullptr;
+std::atomic<std::uint32_t> idleTick{0}; // GetTickCount with no host alive
+} // namespace
+
+StandInHost* StandInHost::current() { return currentHost; }
+
+StandInHost::StandInHost(World& world, HostOptions options)
+    : world_(world), options_(options), natives_(world) {
+  currentHost = this;
+  setClock(0);
+}
+
+StandInHost::~StandInHost() {
+  unload();
+  if (currentHost == this) currentHost = nullptr;
+}
+
+void StandInHost::setClock(std::uint64_t frame) {
+  // Whole milliseconds since frame 0; the 32-bit count wraps as Windows' does.
+  const auto elapsed = static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options_.frameMs));
+  tick_.store(static_cast<std::uint32_t>(options_.startTick + elapsed), std::memory_order_relaxed);
+  natives_.frame = frame;
+  natives_.tick = tickCount();
+}
+
+bool StandInHost::load(const std::string& pluginPath) {
+  unload();
+  library_ = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library_) {
+    const char* why = dlerror();
+    natives_.fail("cannot load " + pluginPath + ": " + (why ? why : "unknown error"));
+    return false;
+  }
+  if (!script_) natives_.fail(pluginPath + " registered no script when loaded");
+  return ok();
+}
+
+void StandInHost::unload() {
+  if (!library_) return;
+  dlclose(library_); // detach path unregisters; a fresh load gets fresh globals
+  library_ = nullptr;
+  fiber_.reset();
+  scriptStopped_ = false;
+}
+
+void* StandInHost::pluginSymbol(const char* name) const {
+  return library_ ? dlsym(library_, name) : nullptr;
+}
+
+void StandInHost::runScript(void* host) {
+  auto* self = static_cast<StandInHost*>(host);
+  self->script_();
+}
+
+bool StandInHost::runFrame() {
+  if (!ok()) return false;
+  setClock(frame_);
+  world_.beginFrame();
+  if (script_ && !scriptStopped_) {
+    if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
+    inScript_ = true;
+    fiber_->resume();
+    inScript_ = false;
+  }
+  world_.stepPhysics(options_.frameMs / 1000.0);
+  ++frame_;
+  return ok();
+}
+
+void StandInHost::sendKey(std::uint32_t virtualKey, bool down) {
+  if (KeyboardEntry handler = handler_.load())
+    handler(virtualKey, 1, 0, 0, 0, down ? 0 : 1, down ? 0 : 1);
+}
+
+bool StandInHost::isInScript() const { return inScript_ && fiber_ && fiber_->isRunning(); }
+
+void StandInHost::stopScript() {
+  scriptStopped_ = true;
+  for (;;) fiber_->yieldToHost(); // never resumed again
+}
+
+void StandInHost::onScriptRegister(void* module, ScriptEntry script) {
+  module_ = module;
+  script_ = script;
+}
+
+void StandInHost::onScriptUnregister(ScriptEntry script) {
+  if (script == script_) script_ = nullptr;
+}
+
+void StandInHost::onKeyboardHandlerRegister(KeyboardEntry handler) { handler_.store(handler); }
+
+void StandInHost::onKeyboardHandlerUnregister(KeyboardEntry handler) {
+  KeyboardEntry expected = handler;
+  handler_.compare_exchange_strong(expected, nullptr);
+}
+
+void StandInHost::onScriptWait(std::uint32_t) {
+  if (!isInScript()) {
+    natives_.fail("scriptWait called outside the script");
+    return;
+  }
+  fiber_->yieldToHost();
+}
+
+void StandInHost::onNativeInit(std::uint64_t hash) {
+  if (!isInScript()) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
+  natives_.init(hash);
+}
+
+void StandInHost::onNativePush(std::uint64_t slot) { natives_.push(slot); }
+
+std::uint64_t* StandInHost::onNativeCall() {
+  if (!isInScript()) {
+    natives_.fail("nativeCall called outside the script");
+    static std::uint64_t zero = 0;
+    zero = 0;
+    return &zero;
+  }
+  std::uint64_t* result = natives_.call();
+  if (!result) stopScript();
+  return result;
+}
+
+// The hook's entry points and the process's GetTickCount, as the plug-in imports them.
+extern "C" {
+void scriptRegister(void* module, void (*script)()) {
+  if (currentHost) currentHost->onScriptRegister(module, script);
+}
+void scriptUnregister(void (*script)()) {
+  if (currentHost) currentHost->onScriptUnregister(script);
+}
+void keyboardHandlerRegister(KeyboardEntry handler) {
+  if (currentHost) currentHost->onKeyboardHandlerRegister(handler);
+}
+void keyboardHandlerUnregister(KeyboardEntry handler) {
+  if (currentHost) currentHost->onKeyboardHandlerUnregister(handler);
+}
+void scriptWait(std::uint32_t milliseconds) {
+  if (currentHost) currentHost->onScriptWait(milliseconds);
+}
+void nativeInit(std::uint64_t hash) {
+  if (currentHost) currentHost->onNativeInit(hash);
+}
+void nativePush64(std::uint64_t slot) {
+  if (currentHost) currentHost->onNativePush(slot);
+}
+std::uint64_t* nativeCall() {
+  static std::uint64_t zero;
+  zero = 0;
+  return currentHost ? currentHost->onNativeCall() : &zero;
+}
+std::uint32_t GetTickCount() { return currentHost ? currentHost->tickCount() : idleTick.load(); }
+}

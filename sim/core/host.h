@@ -1,0 +1,87 @@
+// sim/core/host.h - the stand-in script hook on Linux: loads the plug-in, runs its script a
+// frame at a time on a virtual clock, delivers keys and answers natives from the world.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/core/dispatch.h"
+#include "sim/core/fiber.h"
+#include "sim/core/world.h"
+
+struct HostOptions {
+  double frameMs = 1000.0 / 60.0; // virtual milliseconds per frame
+  std::uint32_t startTick = 0;    // GetTickCount at frame 0
+};
+
+using ScriptEntry = void (*)();
+using KeyboardEntry = void (*)(std::uint32_t, std::uint16_t, std::uint8_t, std::int32_t,
+                               std::int32_t, std::int32_t, std::int32_t);
+
+class StandInHost {
+public:
+  StandInHost(World& world, HostOptions options = {});
+  ~StandInHost(); // unloads the plug-in if it is still loaded
+  StandInHost(const StandInHost&) = delete;
+  StandInHost& operator=(const StandInHost&) = delete;
+
+  // Loads the plug-in as the game would: its attach path registers the script and handler.
+  bool load(const std::string& pluginPath);
+  void unload(); // detach path, then the script is dropped
+
+  // One game frame: resumes the script up to its next scriptWait, then moves the world on.
+  // False once the run has stopped on an error.
+  bool runFrame();
+
+  // A keyboard message, delivered now to the registered handler (any thread).
+  void sendKey(std::uint32_t virtualKey, bool down);
+
+  std::uint64_t frame() const { return frame_; }
+  std::uint32_t tickCount() const { return tick_.load(std::memory_order_relaxed); }
+  double frameMs() const { return options_.frameMs; }
+  World& world() { return world_; }
+  NativeDispatcher& natives() { return natives_; }
+  const std::string& error() const { return natives_.error(); }
+  bool ok() const { return !natives_.failed(); }
+
+  // What the plug-in registered, for checks of its attach and detach paths.
+  ScriptEntry registeredScript() const { return script_; }
+  KeyboardEntry registeredHandler() const { return handler_.load(); }
+  void* registeredModule() const { return module_; }
+  bool isLoaded() const { return library_ != nullptr; }
+
+  // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
+  void* pluginSymbol(const char* name) const;
+
+  // Entry points, called through the extern "C" functions.
+  void onScriptRegister(void* module, ScriptEntry script);
+  void onScriptUnregister(ScriptEntry script);
+  void onKeyboardHandlerRegister(KeyboardEntry handler);
+  void onKeyboardHandlerUnregister(KeyboardEntry handler);
+  void onScriptWait(std::uint32_t milliseconds);
+  void onNativeInit(std::uint64_t hash);
+  void onNativePush(std::uint64_t slot);
+  std::uint64_t* onNativeCall();
+
+  static StandInHost* current(); // the host the entry points reach
+
+private:
+  static void runScript(void* host);
+  bool isInScript() const;
+  void stopScript(); // after an error inside the script: back to the host for good
+  void setClock(std::uint64_t frame);
+
+  World& world_;
+  HostOptions options_;
+  NativeDispatcher natives_;
+  void* library_ = nullptr;
+  void* module_ = nullptr;
+  ScriptEntry script_ = nullptr;
+  std::atomic<KeyboardEntry> handler_{nullptr};
+  std::unique_ptr<Fiber> fiber_;
+  bool inScript_ = false;
+  bool scriptStopped_ = false;
+  std::uint64_t frame_ = 0;
+  std::atomic<std::uint32_t> tick_{0};
+};

@@ -1,0 +1,130 @@
+// The stand-in host: one script step per frame, a virtual clock, keys, the call log, errors.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sim/core/host.h"
+
+namespace {
+
+template <class T> T& probe(StandInHost& host, const char* name) {
+  void* symbol = host.pluginSymbol(name);
+  EXPECT_NE(symbol, nullptr) << name;
+  return *static_cast<T*>(symbol);
+}
+
+} // namespace
+
+TEST(HostTest, LoadingRegistersAndUnloadingUnregisters) {
+  World world;
+  StandInHost host(world);
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH)) << host.error();
+  EXPECT_NE(host.registeredScript(), nullptr);
+  EXPECT_NE(host.registeredHandler(), nullptr);
+  EXPECT_NE(host.registeredModule(), nullptr);
+  host.unload();
+  EXPECT_EQ(host.registeredScript(), nullptr);
+  EXPECT_EQ(host.registeredHandler(), nullptr);
+}
+
+TEST(HostTest, RunsOneScriptStepPerFrameOnTheVirtualClock) {
+  World world;
+  StandInHost host(world, {.frameMs = 1000.0 / 60.0, .startTick = 5000});
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  int& passes = probe<int>(host, "passes");
+  std::uint32_t& tickSeen = probe<std::uint32_t>(host, "tickSeen");
+  EXPECT_EQ(passes, 0); // nothing runs at load
+  const std::uint32_t expectedTicks[] = {5000, 5016, 5033, 5050, 5066, 5083, 5100};
+  for (int frame = 0; frame < 7; ++frame) {
+    ASSERT_TRUE(host.runFrame()) << host.error();
+    EXPECT_EQ(passes, frame + 1);
+    EXPECT_EQ(tickSeen, expectedTicks[frame]);
+  }
+  EXPECT_EQ(host.frame(), 7u);
+}
+
+TEST(HostTest, ClockWrapsAtTwoToTheThirtyTwo) {
+  World world;
+  StandInHost host(world, {.frameMs = 10.0, .startTick = 0xFFFFFFFFu - 15});
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  std::uint32_t& tickSeen = probe<std::uint32_t>(host, "tickSeen");
+  host.runFrame();
+  host.runFrame();
+  EXPECT_EQ(tickSeen, 0xFFFFFFFFu - 5);
+  host.runFrame();
+  EXPECT_EQ(tickSeen, 4u);
+}
+
+TEST(HostTest, FreshLoadGetsFreshGlobals) {
+  World world;
+  StandInHost host(world);
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  host.runFrame();
+  host.runFrame();
+  EXPECT_EQ(probe<int>(host, "passes"), 2);
+  host.unload();
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  EXPECT_EQ(probe<int>(host, "passes"), 0);
+}
+
+TEST(HostTest, CallLogRecordsFrameTickNativeAndResult) {
+  World world;
+  world.playerPed = 42;
+  StandInHost host(world, {.frameMs = 20.0, .startTick = 1000});
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  host.runFrame();
+  host.runFrame();
+  const auto& log = host.natives().log;
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].frame, 1u);
+  EXPECT_EQ(log[1].tick, 1020u);
+  EXPECT_STREQ(log[1].native->name, "PLAYER_PED_ID");
+  EXPECT_EQ(log[1].result, 42u);
+  EXPECT_EQ(probe<std::uint32_t>(host, "pedSeen"), 42u);
+}
+
+TEST(HostTest, KeysReachTheHandlerFromAnyThread) {
+  World world;
+  StandInHost host(world);
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  host.sendKey(0x74, true);
+  EXPECT_EQ(probe<std::uint32_t>(host, "lastKey"), 0x74u);
+  std::thread other([&] {
+    for (int i = 0; i < 1000; ++i) host.sendKey(0x10, i % 2 == 0);
+  });
+  for (int i = 0; i < 50; ++i) host.runFrame();
+  other.join();
+  EXPECT_EQ(probe<int>(host, "keyMessages"), 1001);
+  EXPECT_TRUE(host.ok());
+}
+
+TEST(HostTest, MisusedNativesStopTheRunWithAClearError) {
+  struct Case {
+    int misuse;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, "unknown native hash 0x1234567890ABCDEF"},
+      {2, "SET_TEXT_FONT (0x66E0276CC5F6B9DA) called with 2 arguments; it takes 1"},
+      {3, "nativeInit(0xD80958FC74E988A6) called outside the script"},
+  };
+  for (const Case& c : cases) {
+    World world;
+    StandInHost host(world);
+    ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+    probe<int>(host, "misuse") = c.misuse;
+    host.sendKey(0x41, true);
+    bool ran = true;
+    for (int frame = 0; frame < 3 && ran; ++frame) ran = host.runFrame();
+    EXPECT_FALSE(ran) << c.message;
+    EXPECT_EQ(host.error(), c.message);
+    EXPECT_LE(probe<int>(host, "passes"), 1); // the script is not resumed after the error
+  }
+}
+
+TEST(HostTest, LoadFailureNamesTheFile) {
+  World world;
+  StandInHost host(world);
+  EXPECT_FALSE(host.load("/nonexistent/quillon.so"));
+  EXPECT_NE(host.error().find("cannot load /nonexistent/quillon.so"), std::string::npos);
+}

@@ -1,0 +1,111 @@
+// Key state table: held for under 5 s after a press, just-up for under 100 ms, across the wrap.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "plugin/keyboard.h"
+
+namespace {
+std::atomic<std::uint32_t> now{0};
+}
+extern "C" std::uint32_t GetTickCount() { return now.load(std::memory_order_relaxed); }
+
+namespace {
+void press(std::uint32_t key) { onKeyboardMessage(key, 1, 0, 0, 0, 0, 0); }
+void release(std::uint32_t key) { onKeyboardMessage(key, 1, 0, 0, 0, 1, 1); }
+} // namespace
+
+class KeyboardTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (std::uint32_t key = 0; key < 255; ++key) resetKeyState(key);
+    now = 100000;
+  }
+};
+
+TEST_F(KeyboardTest, HeldForUnderFiveSecondsAfterItsLastMessage) {
+  press(0x10);
+  now += 4999;
+  EXPECT_TRUE(isKeyDown(0x10));
+  now += 1;
+  EXPECT_FALSE(isKeyDown(0x10));
+  press(0x10); // a repeat message renews it
+  EXPECT_TRUE(isKeyDown(0x10));
+  release(0x10);
+  EXPECT_FALSE(isKeyDown(0x10));
+}
+
+TEST_F(KeyboardTest, ReleaseReportedOnceWithinAHundredMilliseconds) {
+  press(0x74);
+  now += 60000; // however long it was held
+  release(0x74);
+  now += 99;
+  EXPECT_TRUE(isKeyJustUp(0x74));
+  EXPECT_FALSE(isKeyJustUp(0x74)); // the first answer reset the entry
+  EXPECT_EQ(keyStates[0x74].tickCount.load(), 0u);
+
+  release(0x75);
+  now += 100;
+  EXPECT_FALSE(isKeyJustUp(0x75));
+  EXPECT_EQ(keyStates[0x75].isUp.load(), 1); // a stale release is not consumed
+}
+
+TEST_F(KeyboardTest, KeysFromTwoHundredFiftyFiveUpAreIgnored) {
+  for (std::uint32_t key : {255u, 256u, 0xFFFFFFFFu}) {
+    onKeyboardMessage(key, 1, 0, 0, 1, 1, 0);
+    EXPECT_FALSE(isKeyDown(key));
+    EXPECT_FALSE(isKeyJustUp(key));
+    resetKeyState(key); // no entry to touch
+  }
+  for (const KeyState& entry : keyStates) EXPECT_EQ(entry.tickCount.load(), 0u);
+  onKeyboardMessage(254, 1, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(isKeyDown(254));
+}
+
+TEST_F(KeyboardTest, ZeroEntryReadsHeldOnlyWhileTheClockIsBelowFiveSeconds) {
+  now = 4999;
+  EXPECT_TRUE(isKeyDown(0x57));
+  now = 5000;
+  EXPECT_FALSE(isKeyDown(0x57));
+}
+
+TEST_F(KeyboardTest, StoresTheMessageFlags) {
+  onKeyboardMessage(0x41, 3, 30, 1, 1, 1, 0);
+  EXPECT_EQ(keyStates[0x41].tickCount.load(), 100000u);
+  EXPECT_EQ(keyStates[0x41].altDown.load(), 1);
+  EXPECT_EQ(keyStates[0x41].wasDown.load(), 1);
+  EXPECT_EQ(keyStates[0x41].isUp.load(), 0);
+}
+
+// A deadline sum would wrap to a small number and read as long past.
+TEST_F(KeyboardTest, HeldAndJustUpAcrossTheClockWrap) {
+  now = 0xFFFFFFFFu - 2000;
+  press(0x10);
+  now += 4000; // wrapped: 1999 ms after it
+  EXPECT_TRUE(isKeyDown(0x10));
+  now += 1001;
+  EXPECT_FALSE(isKeyDown(0x10));
+
+  now = 0xFFFFFFFFu - 20;
+  release(0x74);
+  now += 90; // wrapped
+  EXPECT_TRUE(isKeyJustUp(0x74));
+}
+
+// The handler runs on the hook's thread while the script reads and resets entries.
+TEST_F(KeyboardTest, HandlerOnAnotherThreadWhileTheScriptReads) {
+  std::atomic<bool> stop{false};
+  std::thread keyboard([&] {
+    for (int i = 0; !stop; ++i) onKeyboardMessage(0x10 + (i & 7), 1, 0, 0, 0, i & 1, i & 1);
+  });
+  for (int i = 0; i < 100000; ++i) { // a data race here is what ThreadSanitizer reports
+    isKeyDown(0x10 + (i & 7));
+    isKeyJustUp(0x10 + (i & 7));
+    if (i % 100 == 0) resetKeyState(0x10);
+  }
+  stop = true;
+  keyboard.join();
+  press(0x10);
+  EXPECT_TRUE(isKeyDown(0x10));
+}

@@ -1,0 +1,105 @@
+// The Linux GetPrivateProfileStringA: one row per reading rule.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/windows_calls.h"
+
+namespace {
+
+struct Lookup {
+  const char* name;
+  std::string file; // contents of the ini file
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+std::string read(const std::string& path, const char* section, const char* key,
+                 const char* fallback = "dflt", std::uint32_t size = 64,
+                 std::uint32_t* returned = nullptr) {
+  char buffer[128];
+  std::memset(buffer, 'X', sizeof buffer);
+  const std::uint32_t n = GetPrivateProfileStringA(section, key, fallback, buffer, size, path.c_str());
+  if (returned) *returned = n;
+  EXPECT_EQ(n, std::strlen(buffer)) << "return value is the length copied";
+  return buffer;
+}
+
+class ProfileTest : public ::testing::Test {
+protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("quillon-profile-" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string write(const std::string& contents) {
+    const auto path = dir / "test.ini";
+    std::ofstream(path, std::ios::binary) << contents;
+    return path.string();
+  }
+};
+
+} // namespace
+
+TEST_F(ProfileTest, ReadingRules) {
+  const Lookup cases[] = {
+      {"plain", "[S]\nk=v\n", "S", "k", "v"},
+      {"section name any case", "[configuration]\nk=v\n", "CONFIGURATION", "k", "v"},
+      {"key name any case", "[S]\nMaxVel=250\n", "S", "maxvel", "250"},
+      {"blanks trimmed", "  [ S ]  \n  k  =  a b  \t\n", "S", "k", "a b"},
+      {"double quotes", "[S]\nk=\"1\"\n", "S", "k", "1"},
+      {"single quotes", "[S]\nk= 'x y' \n", "S", "k", "x y"},
+      {"unmatched quote stays", "[S]\nk=\"1\n", "S", "k", "\"1"},
+      {"mixed quotes stay", "[S]\nk=\"1'\n", "S", "k", "\"1'"},
+      {"semicolon line is a comment", "[S]\n;k=1\nk=2\n", "S", "k", "2"},
+      {"hash line is not a comment", "[S]\n#k=1\n", "S", "#k", "1"},
+      {"inline semicolon is part of the value", "[S]\nk=1 ; on\n", "S", "k", "1 ; on"},
+      {"first key wins", "[S]\nk=1\nk=2\n", "S", "k", "1"},
+      {"second section of the same name unread", "[S]\na=1\n[T]\n[S]\nk=2\n", "S", "k", "dflt"},
+      {"keys before any section are outside it", "k=1\n[S]\n", "S", "k", "dflt"},
+      {"line without equals has no value", "[S]\nk\n", "S", "k", "dflt"},
+      {"empty value", "[S]\nk=\n", "S", "k", ""},
+      {"CRLF", "[S]\r\nk=v\r\nj=w\r\n", "S", "j", "w"},
+      {"lone CR", "[S]\rk=v\rj=w\r", "S", "j", "w"},
+      {"byte-order mark skipped", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+      {"missing section", "[T]\nk=v\n", "S", "k", "dflt"},
+      {"missing key", "[S]\nj=v\n", "S", "k", "dflt"},
+      {"equals in the value", "[S]\nk=a=b\n", "S", "k", "a=b"},
+      {"section of another name ends ours", "[S]\n[T]\nk=v\n", "S", "k", "dflt"},
+  };
+  for (const Lookup& c : cases)
+    EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
+}
+
+TEST_F(ProfileTest, TruncatesToTheBufferWithItsNul) {
+  const std::string path = write("[S]\nk=0123456789012345678901234567890123456789\n");
+  std::uint32_t n = 0;
+  EXPECT_EQ(read(path, "S", "k", "", 32, &n), "0123456789012345678901234567890");
+  EXPECT_EQ(n, 31u);
+  EXPECT_EQ(read(path, "S", "k", "", 1, &n), "");
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(read(path, "S", "missing", "defaultvalue", 5, &n), "defa");
+  EXPECT_EQ(n, 4u);
+}
+
+TEST_F(ProfileTest, MissingFileGivesTheDefault) {
+  EXPECT_EQ(read((dir / "absent.ini").string(), "S", "k", "F5"), "F5");
+  EXPECT_EQ(read((dir / "absent.ini").string(), "S", "k", ""), "");
+}
+
+TEST_F(ProfileTest, BackslashIsAPathSeparator) {
+  write("[CONFIGURATION]\nmaxVel=300\n");
+  const std::string windowsPath = dir.string() + "\\test.ini";
+  EXPECT_EQ(read(windowsPath, "CONFIGURATION", "maxVel"), "300");
+}
+
+TEST_F(ProfileTest, NulByteEndsTheValue) {
+  const std::string path = write(std::string("[S]\nk=ab\0cd\nj=2\n", 16));
+  EXPECT_EQ(read(path, "S", "k"), "ab");
+  EXPECT_EQ(read(path, "S", "j"), "2");
+}

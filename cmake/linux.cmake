@@ -28,9 +28,12 @@ add_library(quillon_settings_reader STATIC settings/read.cpp)
 target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillon_settings_reader PUBLIC quillon_host)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/sim/CMakeLists.txt)
-  add_subdirectory(sim)
-endif()
+# Simulator tools, fuzzers and benchmarks, each in its own folder.
+foreach(dir sim fuzz bench)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()
 
 if(QUILLON_TESTS)
   enable_testing()

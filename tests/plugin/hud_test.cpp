@@ -1,0 +1,143 @@
+// The gauge's layout and the status text, as drawn through the natives.
+#include <cmath>
+
+#include "plugin_fixture.h"
+
+class HudTest : public PluginTest {
+protected:
+  void boostOneFrame() {
+    host->sendKey(keyShift, true);
+    host->sendKey(keyW, true);
+    frames(1);
+  }
+};
+
+TEST_F(HudTest, GaugeFrameAndFillFollowTheReportedResolution) {
+  struct Case {
+    std::int32_t width, height;
+  };
+  for (const Case& c : {Case{1280, 720}, Case{1920, 1080}, Case{800, 600}}) {
+    SCOPED_TRACE(c.width);
+    TearDown();
+    SetUp();
+    world.screenWidth = c.width;
+    world.screenHeight = c.height;
+    startSwitchedOn();
+    boostLevel() = 42.0f;
+    frames(1); // refill-only pass: one gauge
+    ASSERT_EQ(world.frame.rects.size(), 2u);
+    const DrawnRect& frame = world.frame.rects[0];
+    const DrawnRect& fill = world.frame.rects[1];
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    // Both share the left edge at 250 px and the top edge just under 650 px.
+    EXPECT_FLOAT_EQ(frame.x - frame.width / 2, 250.0f / w);
+    EXPECT_FLOAT_EQ(fill.x - fill.width / 2, 250.0f / w);
+    EXPECT_FLOAT_EQ(frame.width * w, 100.0f);
+    EXPECT_FLOAT_EQ(fill.width * w, 42.0f);
+    EXPECT_NEAR(frame.y - frame.height / 2, 650.0f / h + 0.00278f, 1e-6);
+    EXPECT_NEAR(fill.y - fill.height / 2, 650.0f / h + 0.00278f, 1e-6);
+    EXPECT_GT(frame.height, fill.height); // larger margin and title scale
+    EXPECT_EQ(std::tie(frame.red, frame.green, frame.blue, frame.alpha),
+              std::make_tuple(0, 0, 1, 255));
+    EXPECT_EQ(std::tie(fill.red, fill.green, fill.blue, fill.alpha),
+              std::make_tuple(0, 255, 1, 255));
+  }
+}
+
+TEST_F(HudTest, EmptyReserveDrawsAZeroWidthFill) {
+  startSwitchedOn();
+  boostLevel() = 0.0f;
+  frames(1);
+  ASSERT_EQ(world.frame.rects.size(), 2u);
+  EXPECT_EQ(world.frame.rects[1].width, 0.0f);
+}
+
+TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
+  for (auto [width, height] : {std::pair{0, 720}, std::pair{1280, 0}, std::pair{0, 0}}) {
+    TearDown();
+    SetUp();
+    world.screenWidth = width;
+    world.screenHeight = height;
+    startSwitchedOn();
+    boostOneFrame();
+    EXPECT_TRUE(world.frame.rects.empty());
+    EXPECT_TRUE(world.frame.texts.empty());
+    for (const DrawnRect& rect : world.frame.rects) EXPECT_TRUE(std::isfinite(rect.height));
+    EXPECT_EQ(world.frame.speedsSet.size(), 1u);
+  }
+}
+
+TEST_F(HudTest, StatusTextStyleAndCallOrder) {
+  start(nullptr);
+  frames(3); // inside the missing-file loop
+  const std::vector<std::string> expected = {
+      "END_TEXT_COMMAND_DISPLAY_TEXT", "SET_TEXT_FONT",          "SET_TEXT_SCALE",
+      "SET_TEXT_COLOUR",               "SET_TEXT_WRAP",          "SET_TEXT_CENTRE",
+      "SET_TEXT_DROPSHADOW",           "SET_TEXT_EDGE",          "BEGIN_TEXT_COMMAND_DISPLAY_TEXT",
+      "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME", "END_TEXT_COMMAND_DISPLAY_TEXT"};
+  EXPECT_EQ(lastFrameCalls(), expected);
+  ASSERT_EQ(world.frame.texts.size(), 1u);
+  const DrawnText& text = world.frame.texts[0];
+  EXPECT_EQ(text.x, 0.5f);
+  EXPECT_EQ(text.y, 0.5f);
+  EXPECT_EQ(text.style.font, 4);
+  EXPECT_EQ(text.style.scaleX, 0.55f);
+  EXPECT_EQ(text.style.scaleY, 0.55f);
+  EXPECT_TRUE(text.style.centre);
+  EXPECT_EQ(text.style.wrapEnd, 1.0f);
+  EXPECT_EQ(std::tie(text.style.red, text.style.green, text.style.blue, text.style.alpha),
+            std::make_tuple(255, 255, 255, 255));
+  EXPECT_EQ(text.style.edge[0], 1);
+  EXPECT_EQ(text.style.edge[4], 205);
+}
+
+namespace {
+bool statusTextDrawn(const World& world) {
+  for (const DrawnText& text : world.frame.texts)
+    if (text.style.font == 4) return true;
+  return false;
+}
+} // namespace
+
+// The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
+TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
+  start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
+  host->sendKey(keyF5, false); // an untouched F5 would read as held just after the wrap
+  frames(61); // one missing-file loop: the text is last set in its final frame
+  const std::uint32_t lastSet = host->natives().log.back().tick;
+  writeIni("[CONFIGURATION]\nmaxVel=300\ninfiniteNitro=1\nuseWKey=0\n");
+  frames(1); // the probe reads it
+  modActive() = true;
+  int drawnFrames = 0;
+  bool drawnAfterWrap = false;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 60 == 0) host->sendKey(keyShift, true);
+    world.vehicle(car)->speed = 20.0f;
+    frames(1);
+    const bool drawn = statusTextDrawn(world);
+    drawnFrames += drawn;
+    drawnAfterWrap |= drawn && host->tickCount() < lastSet;
+    EXPECT_EQ(drawn, static_cast<std::uint32_t>(host->tickCount() - lastSet) < 2500u);
+  }
+  EXPECT_TRUE(drawnAfterWrap);
+  EXPECT_GT(drawnFrames, 140);
+}
+
+TEST_F(HudTest, NothingDrawnBeforeTheFirstStatusTextWhateverTheClock) {
+  startSwitchedOn(defaultIni, {.startTick = 0xFFFFFFFFu - 1000});
+  for (int i = 0; i < 120; ++i) {
+    world.vehicle(car)->speed = 20.0f;
+    host->sendKey(keyShift, true);
+    host->sendKey(keyW, true);
+    frames(1);
+    EXPECT_FALSE(statusTextDrawn(world)) << "frame " << i;
+  }
+}
+
+TEST_F(HudTest, DeadPlayerGetsNoGauge) {
+  startSwitchedOn();
+  world.playerDead = true;
+  boostOneFrame();
+  EXPECT_TRUE(world.frame.rects.empty());
+  EXPECT_TRUE(world.frame.speedsSet.empty());
+}

@@ -94,6 +94,10 @@ void World::beginFrame() { frame.clear(); }
 void World::stepPhysics(double seconds) {
   SimVehicle* v = playerVehicle();
   if (!v || v->inAir || !std::isfinite(v->speed)) return;
+  if (brake) { // brakes take 8 m/s^2 off, whatever the throttle does
+    v->speed = static_cast<float>(std::max(0.0, v->speed - 8.0 * seconds));
+    return;
+  }
   if (throttle) { // pulls toward cruising speed at up to 4 m/s^2, never slows a faster car
     if (v->speed < v->cruiseSpeed)
       v->speed = static_cast<float>(std::min<double>(v->cruiseSpeed, v->speed + 4.0 * seconds));

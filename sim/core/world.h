@@ -76,6 +76,7 @@ public:
   std::int32_t usingVehicle = 0;
   std::int32_t lastVehicle = 0;
   bool throttle = false;
+  bool brake = false; // slows the player's vehicle hard, before the throttle is looked at
   // Pad controls of input group 0 held down
   std::vector<std::int32_t> controlsHeld;
   std::int32_t screenWidth = 1280, screenHeight = 720;

@@ -1,0 +1,411 @@
+// sim/cli/scenario_file.cpp - TOML scenario loader: typed keys, unknown keys refused, times and
+// names checked against the rest of the file.
+#include "sim/cli/scenario_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <toml++/toml.h>
+
+#include "sim/cli/suggest.h"
+#include "sim/core/catalogue.h"
+
+namespace {
+
+const char *typeName(const toml::node &node) {
+  if (node.is_string()) return "a string";
+  if (node.is_integer()) return "an integer";
+  if (node.is_floating_point()) return "a number";
+  if (node.is_boolean()) return "true or false";
+  if (node.is_array()) return "a list";
+  if (node.is_table()) return "a table";
+  return "a date or time";
+}
+
+// One TOML table of the scenario: typed reads by key, and a check that nothing else is there.
+class TableReader {
+public:
+  TableReader(const toml::table &table, const std::string &source, std::string what,
+              std::vector<std::string> known)
+      : table_(table), source_(source), what_(std::move(what)), known_(std::move(known)) {
+    for (auto &&[key, node] : table_) {
+      if (std::find(known_.begin(), known_.end(), key.str()) != known_.end()) continue;
+      const std::string guess = closestName(key.str(), known_);
+      fail(key.source().begin.line, "unknown key \"" + std::string(key.str()) + "\" in " + what_ +
+                                        (guess.empty() ? "" : "; did you mean \"" + guess + "\"?"));
+    }
+  }
+
+  [[noreturn]] void fail(std::uint32_t line, const std::string &message) const {
+    throw ScenarioError(source_ + ":" + std::to_string(line ? line : lineOf()) + ": " + message);
+  }
+  [[noreturn]] void fail(const toml::node &node, const std::string &message) const {
+    fail(node.source().begin.line, message);
+  }
+  [[noreturn]] void wrongType(const std::string &key, const toml::node &node,
+                              const char *wanted) const {
+    fail(node, key + " must be " + wanted + ", not " + typeName(node));
+  }
+
+  std::uint32_t lineOf() const {
+    std::uint32_t line = table_.source().begin.line;
+    for (auto &&[key, node] : table_)
+      if (!line || key.source().begin.line < line) line = key.source().begin.line;
+    return line;
+  }
+  const toml::node *get(const std::string &key) const { return table_.get(key); }
+  bool has(const std::string &key) const { return get(key) != nullptr; }
+
+  std::optional<double> number(const std::string &key, double low, double high) const {
+    const toml::node *node = get(key);
+    if (!node) return std::nullopt;
+    if (!node->is_number()) wrongType(key, *node, "a number");
+    const double value = node->is_integer() ? static_cast<double>(*node->value<std::int64_t>())
+                                            : *node->value<double>();
+    if (!(value >= low && value <= high))
+      fail(*node, key + " = " + formatValue(value) + " is out of range (" + formatValue(low) +
+                      " to " + formatValue(high) + ")");
+    return value;
+  }
+  std::optional<std::int64_t> integer(const std::string &key, std::int64_t low,
+                                      std::int64_t high) const {
+    const toml::node *node = get(key);
+    if (!node) return std::nullopt;
+    return integerIn(key, *node, low, high);
+  }
+  std::int64_t integerIn(const std::string &key, const toml::node &node, std::int64_t low,
+                         std::int64_t high) const {
+    if (!node.is_integer()) wrongType(key, node, "a whole number");
+    const std::int64_t value = *node.value<std::int64_t>();
+    if (value < low || value > high)
+      fail(node, key + " = " + std::to_string(value) + " is out of range (" + std::to_string(low) +
+                     " to " + std::to_string(high) + ")");
+    return value;
+  }
+  std::optional<bool> boolean(const std::string &key) const {
+    const toml::node *node = get(key);
+    if (!node) return std::nullopt;
+    if (!node->is_boolean()) wrongType(key, *node, "true or false");
+    return *node->value<bool>();
+  }
+  // An action switch such as leave = true; false would do nothing, so it is refused.
+  bool flag(const std::string &key) const {
+    const std::optional<bool> value = boolean(key);
+    if (value && !*value) fail(*get(key), key + " = false does nothing; leave the key out instead");
+    return value.value_or(false);
+  }
+  std::optional<std::string> string(const std::string &key) const {
+    const toml::node *node = get(key);
+    if (!node) return std::nullopt;
+    if (!node->is_string()) wrongType(key, *node, "a string");
+    return *node->value<std::string>();
+  }
+  // A value or a list of values, each checked by read.
+  template <class Read> void eachOf(const std::string &key, Read read) const {
+    const toml::node *node = get(key);
+    if (!node) return;
+    if (const toml::array *list = node->as_array()) {
+      if (list->empty()) fail(*node, key + " is an empty list");
+      for (const toml::node &item : *list)
+        read(item);
+    } else {
+      read(*node);
+    }
+  }
+  // [low, high], or one number for exactly that value.
+  std::optional<std::pair<double, double>> range(const std::string &key) const {
+    const toml::node *node = get(key);
+    if (!node) return std::nullopt;
+    auto numberOf = [&](const toml::node &item) {
+      if (!item.is_number()) wrongType(key, item, "a number or a [low, high] pair of numbers");
+      return item.is_integer() ? static_cast<double>(*item.value<std::int64_t>())
+                               : *item.value<double>();
+    };
+    if (!node->is_array()) {
+      const double value = numberOf(*node);
+      return std::pair{value, value};
+    }
+    const toml::array &list = *node->as_array();
+    if (list.size() != 2) fail(*node, key + " must be [low, high]");
+    const std::pair range{numberOf(list[0]), numberOf(list[1])};
+    if (range.first > range.second) fail(*node, key + ": low is above high");
+    return range;
+  }
+
+  static std::string formatValue(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+  }
+
+private:
+  const toml::table &table_;
+  const std::string &source_;
+  std::string what_;
+  std::vector<std::string> known_;
+};
+
+const std::vector<std::string> topKeys = {"name",     "description", "frameMs", "startTick",
+                                          "duration", "resolution",  "ini",     "player",
+                                          "vehicle",  "event",       "expect"};
+const std::vector<std::string> playerKeys = {"vehicle", "dead", "throttle"};
+const std::vector<std::string> vehicleKeys = {"name",  "kind",        "speed",
+                                              "inAir", "onAllWheels", "cruiseSpeed"};
+const std::vector<std::string> eventKeys = {
+    "at",        "ini",         "removeIni", "keyDown",     "keyUp",    "keyTap",  "controlDown",
+    "controlUp", "enter",       "switchTo",  "leave",       "die",      "respawn", "vehicle",
+    "speed",     "cruiseSpeed", "inAir",     "onAllWheels", "throttle", "brake",   "resolution"};
+const std::vector<std::string> expectKeys = {"at",      "from",   "to",       "modActive",
+                                             "reserve", "speed",  "speedKmh", "banner",
+                                             "status",  "called", "notCalled"};
+
+std::vector<std::string> allKeyNames() {
+  std::vector<std::string> names = {"SHIFT"};
+  for (int i = 1; i <= 12; ++i)
+    names.push_back("F" + std::to_string(i));
+  for (int i = 0; i <= 9; ++i)
+    names.push_back("NUMPAD" + std::to_string(i));
+  return names;
+}
+
+std::pair<int, int> readResolution(const TableReader &table, const toml::node &node) {
+  const toml::array *list = node.as_array();
+  if (!list || list->size() != 2) table.fail(node, "resolution must be [width, height] in pixels");
+  return {static_cast<int>(table.integerIn("resolution width", (*list)[0], 1, 16384)),
+          static_cast<int>(table.integerIn("resolution height", (*list)[1], 1, 16384))};
+}
+
+std::vector<std::uint32_t> readKeys(const TableReader &table, const std::string &key) {
+  std::vector<std::uint32_t> codes;
+  table.eachOf(key, [&](const toml::node &item) {
+    if (item.is_integer()) {
+      codes.push_back(static_cast<std::uint32_t>(table.integerIn(key, item, 0, 0xFFFF)));
+      return;
+    }
+    if (!item.is_string())
+      table.wrongType(key, item, "a key name, a virtual-key code or a list of them");
+    const std::string name = *item.value<std::string>();
+    std::uint32_t code = 0;
+    if (!keyCodeFromName(name, code)) {
+      const std::string guess = closestName(name, allKeyNames());
+      table.fail(item, "unknown key name \"" + name + "\"" +
+                           (guess.empty() ? "" : "; did you mean \"" + guess + "\"?") +
+                           " (names: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9, or a number)");
+    }
+    codes.push_back(code);
+  });
+  return codes;
+}
+
+std::vector<std::int32_t> readControls(const TableReader &table, const std::string &key) {
+  std::vector<std::int32_t> controls;
+  table.eachOf(key, [&](const toml::node &item) {
+    controls.push_back(static_cast<std::int32_t>(table.integerIn(key, item, 0, 1000)));
+  });
+  return controls;
+}
+
+std::vector<std::string> readNatives(const TableReader &table, const std::string &key) {
+  std::vector<std::string> names;
+  table.eachOf(key, [&](const toml::node &item) {
+    if (!item.is_string()) table.wrongType(key, item, "a native's name or a list of names");
+    const std::string name = *item.value<std::string>();
+    if (!findNative(name)) {
+      std::vector<std::string> known;
+      for (const NativeInfo &info : nativeCatalogue)
+        known.push_back(info.name);
+      const std::string guess = closestName(name, known);
+      table.fail(item, "no native called \"" + name + "\"" +
+                           (guess.empty() ? "" : "; did you mean \"" + guess + "\"?"));
+    }
+    names.push_back(name);
+  });
+  return names;
+}
+
+template <class Each>
+void forEachTable(const toml::table &root, const std::string &key, const TableReader &top,
+                  Each each) {
+  const toml::node *node = root.get(key);
+  if (!node) return;
+  const toml::array *list = node->as_array();
+  if (!list) top.fail(*node, key + " must be written as [[" + key + "]] tables");
+  for (const toml::node &item : *list) {
+    if (!item.is_table())
+      top.fail(item, "each " + key + " must be a table, written [[" + key + "]]");
+    each(*item.as_table());
+  }
+}
+
+class Loader {
+public:
+  Loader(const toml::table &root, Scenario &scenario)
+      : root_(root), s_(scenario), top_(root, scenario.source, "the scenario", topKeys) {}
+
+  void load() {
+    s_.name = top_.string("name").value_or(s_.name);
+    s_.description = top_.string("description").value_or("");
+    s_.frameMs = top_.number("frameMs", 0.1, 1000.0).value_or(s_.frameMs);
+    s_.startTick = static_cast<std::uint32_t>(
+        top_.integer("startTick", 0, 0xFFFFFFFFll).value_or(s_.startTick));
+    s_.duration = top_.number("duration", 0.001, 86400.0).value_or(s_.duration);
+    if (const toml::node *node = top_.get("resolution"))
+      std::tie(s_.screenWidth, s_.screenHeight) = readResolution(top_, *node);
+    s_.ini = top_.string("ini");
+    forEachTable(root_, "vehicle", top_, [&](const toml::table &t) { readVehicle(t); });
+    if (const toml::node *node = top_.get("player")) {
+      if (!node->is_table()) top_.fail(*node, "player must be a table, written [player]");
+      readPlayer(*node->as_table());
+    }
+    forEachTable(root_, "event", top_, [&](const toml::table &t) { readEvent(t); });
+    forEachTable(root_, "expect", top_, [&](const toml::table &t) { readExpectation(t); });
+    std::stable_sort(s_.events.begin(), s_.events.end(),
+                     [](const ScenarioEvent &a, const ScenarioEvent &b) { return a.at < b.at; });
+  }
+
+private:
+  std::string vehicleName(const TableReader &t, const std::string &key) const {
+    const std::optional<std::string> name = t.string(key);
+    if (!name) return {};
+    if (std::none_of(s_.vehicles.begin(), s_.vehicles.end(),
+                     [&](const VehicleSetup &v) { return v.name == *name; })) {
+      std::vector<std::string> known;
+      for (const VehicleSetup &v : s_.vehicles)
+        known.push_back(v.name);
+      const std::string guess = closestName(*name, known);
+      t.fail(*t.get(key), "no vehicle named \"" + *name + "\"" +
+                              (guess.empty() ? " in the [[vehicle]] tables"
+                                             : "; did you mean \"" + guess + "\"?"));
+    }
+    return *name;
+  }
+
+  void readVehicle(const toml::table &table) {
+    const TableReader t(table, s_.source, "[[vehicle]]", vehicleKeys);
+    VehicleSetup v;
+    const std::optional<std::string> name = t.string("name");
+    if (!name || name->empty()) t.fail(0, "a [[vehicle]] needs a name");
+    for (const VehicleSetup &other : s_.vehicles)
+      if (other.name == *name) t.fail(*t.get("name"), "a second vehicle named \"" + *name + "\"");
+    v.name = *name;
+    if (const std::optional<std::string> kind = t.string("kind");
+        kind && !parseVehicleKind(*kind, v.kind))
+      t.fail(*t.get("kind"),
+             "kind must be car, bike, plane, heli, boat or train, not \"" + *kind + "\"");
+    v.speed = static_cast<float>(t.number("speed", 0.0, 1000.0).value_or(0.0));
+    v.inAir = t.boolean("inAir").value_or(false);
+    v.onAllWheels = t.boolean("onAllWheels").value_or(true);
+    v.cruiseSpeed = static_cast<float>(t.number("cruiseSpeed", 0.0, 1000.0).value_or(25.0));
+    s_.vehicles.push_back(v);
+  }
+
+  void readPlayer(const toml::table &table) {
+    const TableReader t(table, s_.source, "[player]", playerKeys);
+    if (const std::string name = vehicleName(t, "vehicle"); !name.empty()) s_.startVehicle = name;
+    s_.startDead = t.boolean("dead").value_or(false);
+    s_.throttle = t.boolean("throttle").value_or(false);
+  }
+
+  double readTime(const TableReader &t, const std::string &key, double latest) const {
+    const std::optional<double> time = t.number(key, 0.0, 86400.0);
+    if (!time) t.fail(0, "missing " + key + " = <seconds>");
+    if (*time > latest)
+      t.fail(*t.get(key), key + " = " + TableReader::formatValue(*time) +
+                              " s is past the end of the run (duration = " +
+                              TableReader::formatValue(s_.duration) + " s)");
+    return *time;
+  }
+
+  void readEvent(const toml::table &table) {
+    const TableReader t(table, s_.source, "[[event]]", eventKeys);
+    ScenarioEvent e;
+    e.line = static_cast<int>(t.lineOf());
+    e.at = readTime(t, "at", s_.duration);
+    e.ini = t.string("ini");
+    e.removeIni = t.flag("removeIni");
+    e.keysDown = readKeys(t, "keyDown");
+    e.keysUp = readKeys(t, "keyUp");
+    e.keysTapped = readKeys(t, "keyTap");
+    e.controlsDown = readControls(t, "controlDown");
+    e.controlsUp = readControls(t, "controlUp");
+    if (const std::string name = vehicleName(t, "enter"); !name.empty()) e.enter = name;
+    if (const std::string name = vehicleName(t, "switchTo"); !name.empty()) e.switchTo = name;
+    e.leave = t.flag("leave");
+    e.die = t.flag("die");
+    e.respawn = t.flag("respawn");
+    if (const std::string name = vehicleName(t, "vehicle"); !name.empty()) e.vehicle = name;
+    if (const auto speed = t.number("speed", 0.0, 1000.0)) e.speed = static_cast<float>(*speed);
+    if (const auto speed = t.number("cruiseSpeed", 0.0, 1000.0))
+      e.cruiseSpeed = static_cast<float>(*speed);
+    e.inAir = t.boolean("inAir");
+    e.onAllWheels = t.boolean("onAllWheels");
+    e.throttle = t.boolean("throttle");
+    e.brake = t.boolean("brake");
+    if (const toml::node *node = t.get("resolution")) e.resolution = readResolution(t, *node);
+    if (table.size() == 1) t.fail(0, "this [[event]] has a time but nothing happens in it");
+    if (e.vehicle && !(e.speed || e.cruiseSpeed || e.inAir || e.onAllWheels))
+      t.fail(*t.get("vehicle"),
+             "vehicle names which vehicle speed, cruiseSpeed, inAir or onAllWheels "
+             "change, but there is none of them");
+    s_.events.push_back(std::move(e));
+  }
+
+  void readExpectation(const toml::table &table) {
+    const TableReader t(table, s_.source, "[[expect]]", expectKeys);
+    Expectation e;
+    e.line = static_cast<int>(t.lineOf());
+    if (t.has("at")) {
+      if (t.has("from") || t.has("to")) t.fail(*t.get("at"), "use either at, or from and to");
+      e.from = e.to = readTime(t, "at", s_.timeOf(s_.frameCount() - 1));
+    } else {
+      if (!t.has("from") || !t.has("to"))
+        t.fail(0, "an [[expect]] needs at = <seconds>, or from and to");
+      e.from = readTime(t, "from", s_.timeOf(s_.frameCount() - 1));
+      e.to = readTime(t, "to", s_.duration);
+      if (e.to <= e.from) t.fail(*t.get("to"), "to must be later than from");
+    }
+    e.modActive = t.boolean("modActive");
+    e.reserve = t.range("reserve");
+    e.speed = t.range("speed");
+    e.speedKmh = t.range("speedKmh");
+    e.banner = t.string("banner");
+    e.status = t.string("status");
+    e.called = readNatives(t, "called");
+    e.notCalled = readNatives(t, "notCalled");
+    if (table.size() == (t.has("at") ? 1u : 2u))
+      t.fail(0, "this [[expect]] checks nothing; add modActive, reserve, speed, speedKmh, banner, "
+                "status, called or notCalled");
+    s_.expectations.push_back(std::move(e));
+  }
+
+  const toml::table &root_;
+  Scenario &s_;
+  TableReader top_;
+};
+
+} // namespace
+
+Scenario parseScenario(std::string_view text, const std::string &source) {
+  Scenario scenario;
+  scenario.source = source;
+  const std::size_t slash = source.find_last_of('/');
+  scenario.name = source.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (scenario.name.ends_with(".toml")) scenario.name.resize(scenario.name.size() - 5);
+  try {
+    const toml::table root = toml::parse(text, source);
+    Loader(root, scenario).load();
+  } catch (const toml::parse_error &error) {
+    throw ScenarioError(source + ":" + std::to_string(error.source().begin.line) + ": " +
+                        std::string(error.description()));
+  }
+  return scenario;
+}
+
+Scenario loadScenarioFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ScenarioError(path + ": cannot open the scenario file");
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw ScenarioError(path + ": cannot read the scenario file");
+  return parseScenario(text.str(), path);
+}

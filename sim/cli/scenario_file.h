@@ -1,0 +1,18 @@
+// sim/cli/scenario_file.h - reads a scenario from TOML; every fault is reported as file:line.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sim/scenario/scenario.h"
+
+// "file:line: message", ready to print.
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Scenario loadScenarioFile(const std::string &path);
+Scenario parseScenario(std::string_view text, const std::string &source);
+
+// The built-in demo drive's TOML text.
+std::string_view demoScenarioText();

@@ -1,0 +1,8 @@
+// sim/cli/suggest.h - "did you mean ...?" for a misspelt name.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The candidate closest to word (ignoring case, at most two edits away), or empty.
+std::string closestName(std::string_view word, const std::vector<std::string> &candidates);

@@ -1,0 +1,76 @@
+// sim/scenario/scenario.h - a scripted drive: the world at the start, what the player does and
+// when, and what must hold; free of any file format so other front ends can build one.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/core/world.h"
+
+struct VehicleSetup {
+  std::string name;
+  VehicleKind kind = VehicleKind::Car;
+  float speed = 0.0f; // m/s
+  bool inAir = false;
+  bool onAllWheels = true;
+  float cruiseSpeed = 25.0f; // m/s, what the throttle pulls toward
+};
+
+// One thing that happens at a time. Every set field acts, in the order of the fields below.
+struct ScenarioEvent {
+  double at = 0.0;                // seconds of game time
+  int line = 0;                   // where it stands in the scenario file, for messages
+  std::optional<std::string> ini; // quillon.ini appears or changes to this text
+  bool removeIni = false;
+  std::vector<std::uint32_t> keysDown, keysUp, keysTapped; // virtual-key codes
+  std::vector<std::int32_t> controlsDown, controlsUp;      // pad controls of group 0
+  std::optional<std::string> enter, switchTo;              // vehicle names
+  bool leave = false;
+  bool die = false, respawn = false;
+  std::optional<std::string>
+      vehicle; // which vehicle the changes below touch; default: the player's
+  std::optional<float> speed, cruiseSpeed;
+  std::optional<bool> inAir, onAllWheels;
+  std::optional<bool> throttle, brake;
+  std::optional<std::pair<int, int>> resolution;
+};
+
+// What must hold at one time, or in every frame of a span (state checks), or somewhere in the
+// span (banner, status, called), or nowhere in it (notCalled).
+struct Expectation {
+  double from = 0.0, to = 0.0; // equal for a single time
+  int line = 0;
+  std::optional<bool> modActive;
+  std::optional<std::pair<double, double>> reserve, speed, speedKmh; // inclusive ranges
+  std::optional<std::string> banner, status;  // text a feed post / the status line contains
+  std::vector<std::string> called, notCalled; // native names
+};
+
+struct Scenario {
+  std::string name;
+  std::string source; // file name used in messages
+  std::string description;
+  double frameMs = 1000.0 / 60.0;
+  // GetTickCount at the start: an hour after the machine started, as in a real session. Below
+  // 5000 every key the plug-in has not heard from yet reads as held.
+  std::uint32_t startTick = 3600000;
+  double duration = 10.0; // seconds
+  int screenWidth = 1280, screenHeight = 720;
+  std::optional<std::string> ini; // quillon.ini at the start; none when empty
+  std::vector<VehicleSetup> vehicles;
+  std::optional<std::string> startVehicle; // the player starts in it; on foot otherwise
+  bool startDead = false;
+  bool throttle = false;
+  std::vector<ScenarioEvent> events; // sorted by time, file order within a time
+  std::vector<Expectation> expectations;
+
+  std::uint64_t frameCount() const;                // frames whose start lies before the end
+  std::uint64_t frameAt(double seconds) const;     // first frame starting at or after a time
+  std::uint64_t lastFrameBy(double seconds) const; // last frame starting at or before a time
+  double timeOf(std::uint64_t frame) const { return frame * frameMs / 1000.0; }
+};
+
+// Key names a scenario may use: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9.
+bool keyCodeFromName(const std::string &name, std::uint32_t &code);
+std::string keyName(std::uint32_t code); // "F5", "SHIFT", or "0x2A" for others

@@ -3,6 +3,37 @@
 
 #include <cstdio>
 
+namespace {
+
+// Tries multipliers until every native has a place of its own; with 36 natives in 256 places a
+// dozen tries is typical. A native left without a place only takes the careful way.
+NativeTable buildNativeTable() {
+  NativeTable best;
+  int fewestLeftOut = nativeCount + 1;
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15u; // odd, with well-mixed bits
+  for (int attempt = 0; attempt < 1000 && fewestLeftOut > 0; ++attempt, multiplier += 0x6A09E667F3BCC90Au) {
+    NativeTable table;
+    table.multiplier = multiplier;
+    int leftOut = 0;
+    for (const NativeInfo& info : nativeCatalogue) {
+      NativeTable::Place& place = table.places[(info.hash * multiplier) >> 56];
+      if (place.argCount >= 0) ++leftOut;
+      else place = {info.hash, info.id, info.argCount()};
+    }
+    if (leftOut < fewestLeftOut) {
+      best = table;
+      fewestLeftOut = leftOut;
+    }
+  }
+  return best;
+}
+
+const NativeTable nativeTable = buildNativeTable();
+
+} // namespace
+
+NativeDispatcher::NativeDispatcher(World& world) : world_(world), table_(&nativeTable) {}
+
 std::string hexHash(std::uint64_t hash) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
@@ -13,28 +44,18 @@ void NativeDispatcher::fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
 }
 
-void NativeDispatcher::init(std::uint64_t hash) {
-  hash_ = hash;
-  native_ = findNative(hash);
-  started_ = true;
-  argCount_ = 0;
-  overflow_ = false;
-}
-
-void NativeDispatcher::push(std::uint64_t slot) {
-  if (argCount_ < static_cast<int>(args_.size())) args_[argCount_] = slot;
-  else overflow_ = true;
-  ++argCount_;
-}
-
-std::uint64_t* NativeDispatcher::call() {
+std::uint64_t* NativeDispatcher::callCarefully() {
   result_ = 0;
+  const NativeTable::Place& place = (*table_)[hash_];
+  const NativeInfo* native = nullptr;
+  if (started_ && place.argCount >= 0 && place.hash == hash_)
+    native = &nativeCatalogue[static_cast<int>(place.id)];
+  else if (started_) native = findNative(hash_); // a native the table left out, or none
   if (!started_) fail("nativeCall without nativeInit");
-  else if (!native_) fail("unknown native hash " + hexHash(hash_));
-  else if (argCount_ != native_->argCount() || overflow_)
-    fail(std::string(native_->name) + " (" + hexHash(hash_) + ") called with " +
-         std::to_string(argCount_) + " arguments; it takes " +
-         std::to_string(native_->argCount()));
+  else if (!native) fail("unknown native hash " + hexHash(hash_));
+  else if (argCount_ != native->argCount())
+    fail(std::string(native->name) + " (" + hexHash(hash_) + ") called with " +
+         std::to_string(argCount_) + " arguments; it takes " + std::to_string(native->argCount()));
   started_ = false;
   if (failed()) return nullptr;
 
@@ -43,18 +64,18 @@ std::uint64_t* NativeDispatcher::call() {
     record = &log.emplace_back();
     record->frame = frame;
     record->tick = tick;
-    record->native = native_;
+    record->native = native;
     record->args = args_;
     for (int i = 0; i < argCount_; ++i)
-      if (native_->args[i] == 's' && args_[i])
+      if (native->args[i] == 's' && args_[i])
         record->texts.emplace_back(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args_[i])));
   }
   ++callCount;
-  result_ = world_.answer(native_->id, args_.data());
+  result_ = world_.answer(native->id, args_.data());
   if (record) {
     record->result = result_;
     for (int i = 0; i < argCount_; ++i)
-      if (native_->args[i] == 'p' && args_[i])
+      if (native->args[i] == 'p' && args_[i])
         record->outs.push_back(*reinterpret_cast<const std::int32_t*>(static_cast<std::uintptr_t>(args_[i])));
   }
   return &result_;

@@ -18,13 +18,44 @@ struct CallRecord {
   std::uint64_t result = 0;
 };
 
+// The catalogue by hash in a table of 256 places, with a multiplier chosen so that no two
+// natives share a place: finding a native is one multiply and one compare.
+struct NativeTable {
+  struct Place {
+    std::uint64_t hash = 0;
+    Native id{};
+    int argCount = -1; // an empty place matches no call
+  };
+  std::uint64_t multiplier = 0;
+  std::array<Place, 256> places{};
+  const Place& operator[](std::uint64_t hash) const { return places[(hash * multiplier) >> 56]; }
+};
+
 class NativeDispatcher {
 public:
-  explicit NativeDispatcher(World& world) : world_(world) {}
+  explicit NativeDispatcher(World& world);
 
-  void init(std::uint64_t hash);
-  void push(std::uint64_t slot);
-  std::uint64_t* call(); // null once the run has failed
+  // Every native call passes here, so the protocol stays inline: start, push the arguments, then
+  // the call itself, which goes the short way for a known native with its argument count while
+  // nothing is logged or has failed.
+  void init(std::uint64_t hash) {
+    hash_ = hash;
+    started_ = true;
+    argCount_ = 0;
+  }
+  void push(std::uint64_t slot) {
+    if (argCount_ < static_cast<int>(args_.size())) args_[argCount_] = slot;
+    ++argCount_; // beyond the slots, only counted: the call reports it
+  }
+  std::uint64_t* call() { // null once the run has failed
+    const NativeTable::Place& place = (*table_)[hash_];
+    if (!started_ || place.hash != hash_ || place.argCount != argCount_ || logging || failed())
+      return callCarefully();
+    started_ = false;
+    ++callCount;
+    result_ = world_.answer(place.id, args_.data());
+    return &result_;
+  }
 
   void fail(std::string message); // keeps the first error
   bool failed() const { return !error_.empty(); }
@@ -37,13 +68,13 @@ public:
   std::uint64_t callCount = 0;
 
 private:
+  std::uint64_t* callCarefully(); // checks the call, reports what is wrong, logs it
   World& world_;
+  const NativeTable* table_;
   std::uint64_t hash_ = 0;
-  const NativeInfo* native_ = nullptr;
   bool started_ = false;
   std::array<std::uint64_t, 8> args_{};
   int argCount_ = 0;
-  bool overflow_ = false;
   std::uint64_t result_ = 0;
   std::string error_;
 };

@@ -7,6 +7,9 @@
 
 namespace {
 StandInHost* currentHost = nullptr;
+// The dispatcher of the host whose script is running, null between frames: the script's own
+// native calls go straight to it, a few instructions each.
+NativeDispatcher* scriptNatives = nullptr;
 std::atomic<std::uint32_t> idleTick{0}; // GetTickCount with no host alive
 } // namespace
 
@@ -67,7 +70,9 @@ bool StandInHost::runFrame() {
   if (script_ && !scriptStopped_) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
+    scriptNatives = &natives_;
     fiber_->resume();
+    scriptNatives = nullptr;
     inScript_ = false;
   }
   world_.stepPhysics(options_.frameMs / 1000.0);
@@ -125,7 +130,8 @@ std::uint64_t* StandInHost::onNativeCall() {
     zero = 0;
     return &zero;
   }
-  std::uint64_t* result = natives_.call();
+  // A call the script made may already have been refused on the short way.
+  std::uint64_t* result = natives_.failed() ? nullptr : natives_.call();
   if (!result) stopScript();
   return result;
 }
@@ -148,12 +154,16 @@ void scriptWait(std::uint32_t milliseconds) {
   if (currentHost) currentHost->onScriptWait(milliseconds);
 }
 void nativeInit(std::uint64_t hash) {
-  if (currentHost) currentHost->onNativeInit(hash);
+  if (scriptNatives) scriptNatives->init(hash);
+  else if (currentHost) currentHost->onNativeInit(hash);
 }
 void nativePush64(std::uint64_t slot) {
-  if (currentHost) currentHost->onNativePush(slot);
+  if (scriptNatives) scriptNatives->push(slot);
+  else if (currentHost) currentHost->onNativePush(slot);
 }
 std::uint64_t* nativeCall() {
+  if (scriptNatives)
+    if (std::uint64_t* result = scriptNatives->call()) return result;
   static std::uint64_t zero;
   zero = 0;
   return currentHost ? currentHost->onNativeCall() : &zero;

@@ -1,0 +1,310 @@
+// bench/passes_bench.cpp - times each kind of pass against the floor of opening and closing
+// quillon.ini, and prints one table with every figure held to its goal.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/scenes.h"
+
+extern char** environ;
+
+namespace {
+
+// Figures measured outside this program, and where to find the simulator; set from the command
+// line.
+struct Options {
+  std::optional<long long> allocations;  // plug-in allocations in the steady-state passes
+  std::optional<long long> instructions; // plug-in instructions per boosting pass
+  std::string dllPath;                   // the release quillon.asi
+  std::string simPath, scenarioPath;     // quillon-sim and the mixed scenario of the whole run
+  int wholeRuns = 3;                     // the fastest of these counts
+};
+Options options;
+
+constexpr std::uint64_t wholeRunFrames = 216000; // one hour at 60 frames a second
+
+void floorOpenClose(benchmark::State& state) {
+  WorkingFolder folder(true);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen("quillon.ini", "r");
+    benchmark::DoNotOptimize(file);
+    if (file) std::fclose(file);
+  }
+}
+
+void pass(benchmark::State& state, SceneKind kind) {
+  Scene scene(kind, QUILLON_PLUGIN_PATH);
+  if (const std::string wrong = scene.check(); !wrong.empty())
+    return state.SkipWithError(
+        ("not in the " + std::string(sceneName(kind)) + " state: " + wrong).c_str());
+  for (auto _ : state)
+    scene.runPass();
+  if (!scene.host().ok()) state.SkipWithError(scene.host().error().c_str());
+}
+
+BENCHMARK(floorOpenClose)->Name("floor");
+BENCHMARK_CAPTURE(pass, idle, SceneKind::Idle);
+BENCHMARK_CAPTURE(pass, boosting, SceneKind::Boosting);
+BENCHMARK_CAPTURE(pass, refill_only, SceneKind::RefillOnly);
+BENCHMARK_CAPTURE(pass, missing_file, SceneKind::MissingFile);
+
+// Keeps the fastest repetition of each benchmark: on a shared machine the others only add noise.
+class FastestRunReporter : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> fastestNs;
+  std::map<std::string, std::string> errors;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const std::string name =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      if (run.error_occurred) errors[name] = run.error_message;
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double ns = run.GetAdjustedRealTime() * nanosecondsPer(run.time_unit);
+      auto [at, added] = fastestNs.try_emplace(name, ns);
+      if (!added) at->second = std::min(at->second, ns);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+private:
+  static double nanosecondsPer(benchmark::TimeUnit unit) {
+    switch (unit) {
+    case benchmark::kNanosecond:
+      return 1.0;
+    case benchmark::kMicrosecond:
+      return 1e3;
+    case benchmark::kMillisecond:
+      return 1e6;
+    case benchmark::kSecond:
+      return 1e9;
+    }
+    return 1.0;
+  }
+};
+
+std::string formatTime(double ns) {
+  char text[32];
+  if (ns < 1e3)
+    std::snprintf(text, sizeof text, "%.0f ns", ns);
+  else if (ns < 1e6)
+    std::snprintf(text, sizeof text, "%.2f µs", ns / 1e3);
+  else if (ns < 1e9)
+    std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
+  return text;
+}
+
+std::string formatCount(long long value) { // 12,345
+  std::string digits = std::to_string(value), grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string formatRatio(double ratio) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", ratio);
+  return text;
+}
+
+struct Row {
+  std::string benchmark, time, ratio, goal, met;
+};
+
+std::string verdict(bool met) { return met ? "yes" : "**no**"; }
+
+// Wall time of one quiet run of the simulator, or nothing when it fails.
+std::optional<double> timeWholeRun() {
+  std::vector<std::string> words = {options.simPath, "run", options.scenarioPath, "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) {
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(failed));
+    return std::nullopt;
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s run %s --quiet failed (status %d)\n", argv[0], argv[2], status);
+    return std::nullopt;
+  }
+  return took.count();
+}
+
+void addPassRows(std::vector<Row>& rows, const FastestRunReporter& reporter, double floorNs) {
+  struct Goal {
+    const char* benchmark;
+    const char* label;
+    double limit; // times the floor; 0 when there is only the figure to report
+  };
+  const Goal goals[] = {
+      {"pass/idle", "idle pass (plug-in off)", 1.2},
+      {"pass/boosting", "boosting pass (Shift+W, infinite reserve)", 1.5},
+      {"pass/refill_only", "refill-only pass", 0},
+      {"pass/missing_file", "missing-file frame", 0},
+  };
+  for (const Goal& goal : goals) {
+    const auto found = reporter.fastestNs.find(goal.benchmark);
+    if (found == reporter.fastestNs.end()) {
+      const auto error = reporter.errors.find(goal.benchmark);
+      rows.push_back({goal.label, "failed", "", error == reporter.errors.end() ? "" : error->second,
+                      verdict(false)});
+      continue;
+    }
+    const double ratio = found->second / floorNs;
+    const bool hasGoal = goal.limit > 0;
+    rows.push_back({goal.label, formatTime(found->second), formatRatio(ratio),
+                    hasGoal ? "≤ " + formatRatio(goal.limit) + " × floor" : "report",
+                    hasGoal ? verdict(ratio <= goal.limit) : ""});
+  }
+}
+
+void addWholeRunRow(std::vector<Row>& rows, double floorNs) {
+  if (options.simPath.empty()) return;
+  std::optional<double> fastest;
+  for (int run = 0; run < options.wholeRuns; ++run) {
+    const std::optional<double> took = timeWholeRun();
+    if (!took) break;
+    fastest = std::min(fastest.value_or(std::numeric_limits<double>::max()), *took);
+  }
+  const char* label = "whole run: 216,000 frames, quillon-sim run --quiet";
+  if (!fastest) {
+    rows.push_back({label, "failed", "", "< 1 s", verdict(false)});
+    return;
+  }
+  char time[64];
+  std::snprintf(time, sizeof time, "%s (%s frames/s)", formatTime(*fastest).c_str(),
+                formatCount(static_cast<long long>(wholeRunFrames / (*fastest / 1e9))).c_str());
+  rows.push_back({label, time, formatRatio(*fastest / (floorNs * wholeRunFrames)), "< 1 s",
+                  verdict(*fastest < 1e9)});
+}
+
+void addFigureRows(std::vector<Row>& rows) {
+  if (options.allocations)
+    rows.push_back({"heap allocations by plug-in code, 10,000 frames per state",
+                    formatCount(*options.allocations), "", "0",
+                    verdict(*options.allocations == 0)});
+  if (options.instructions)
+    rows.push_back({"plug-in instructions per boosting pass (callgrind)",
+                    formatCount(*options.instructions), "", "< 2,000",
+                    verdict(*options.instructions < 2000)});
+  if (!options.dllPath.empty()) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(options.dllPath, error);
+    if (error) {
+      rows.push_back({"release quillon.asi size", "missing", "", "≤ 256 KiB", verdict(false)});
+    } else {
+      char size[64];
+      std::snprintf(size, sizeof size, "%.1f KiB (%s bytes)", bytes / 1024.0,
+                    formatCount(static_cast<long long>(bytes)).c_str());
+      rows.push_back(
+          {"release quillon.asi size", size, "", "≤ 256 KiB", verdict(bytes <= 256 * 1024)});
+    }
+  }
+}
+
+void printTable(const std::vector<Row>& rows) {
+  std::printf("| benchmark | time | × floor | goal | met |\n|---|---|---|---|---|\n");
+  for (const Row& row : rows)
+    std::printf("| %s | %s | %s | %s | %s |\n", row.benchmark.c_str(), row.time.c_str(),
+                row.ratio.c_str(), row.goal.c_str(), row.met.c_str());
+}
+
+// Takes our own options out of argv, leaving Google Benchmark's.
+bool takeOptions(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const auto valueOf = [&](const char* name) -> std::optional<std::string> {
+      const std::string prefix = std::string(name) + "=";
+      if (argument.rfind(prefix, 0) != 0) return std::nullopt;
+      return argument.substr(prefix.size());
+    };
+    try {
+      if (auto value = valueOf("--allocations"))
+        options.allocations = std::stoll(*value);
+      else if (auto value = valueOf("--instructions"))
+        options.instructions = std::stoll(*value);
+      else if (auto value = valueOf("--dll"))
+        options.dllPath = *value;
+      else if (auto value = valueOf("--sim"))
+        options.simPath = *value;
+      else if (auto value = valueOf("--scenario"))
+        options.scenarioPath = *value;
+      else if (auto value = valueOf("--whole-runs"))
+        options.wholeRuns = std::stoi(*value);
+      else
+        argv[kept++] = argv[i];
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "quillon_bench: %s: not a number\n", argument.c_str());
+      return false;
+    }
+  }
+  argc = kept;
+  if (options.simPath.empty() != options.scenarioPath.empty()) {
+    std::fprintf(stderr, "quillon_bench: --sim and --scenario go together\n");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!takeOptions(argc, argv)) return 2;
+  // Repetitions interleaved across benchmarks, so a busy moment on the machine hits all of them.
+  std::vector<char*> arguments(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char minTime[] = "--benchmark_min_time=0.2";
+  arguments.insert(arguments.begin() + 1, {repetitions, interleaving, minTime}); // later flags win
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 2;
+
+  FastestRunReporter reporter;
+  reporter.SetOutputStream(&std::cerr); // the table alone goes to stdout
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto floor = reporter.fastestNs.find("floor");
+  if (floor == reporter.fastestNs.end()) {
+    std::fprintf(stderr, "quillon_bench: the floor was not measured\n");
+    return 1;
+  }
+  std::vector<Row> rows = {
+      {"floor: fopen + fclose of quillon.ini", formatTime(floor->second), "1.00", "", ""}};
+  addPassRows(rows, reporter, floor->second);
+  addWholeRunRow(rows, floor->second);
+  addFigureRows(rows);
+  printTable(rows);
+  return 0;
+}

@@ -3,41 +3,52 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
 
 #include "platform/windows_calls.h"
 
 namespace {
 
 struct Lookup {
-  const char* name;
+  const char *name;
   std::string file; // contents of the ini file
-  const char* section;
-  const char* key;
-  const char* expected;
+  const char *section;
+  const char *key;
+  const char *expected;
 };
 
-std::string read(const std::string& path, const char* section, const char* key,
-                 const char* fallback = "dflt", std::uint32_t size = 64,
-                 std::uint32_t* returned = nullptr) {
+std::string read(const std::string &path, const char *section, const char *key,
+                 const char *fallback = "dflt", std::uint32_t size = 64,
+                 std::uint32_t *returned = nullptr) {
   char buffer[128];
   std::memset(buffer, 'X', sizeof buffer);
-  const std::uint32_t n = GetPrivateProfileStringA(section, key, fallback, buffer, size, path.c_str());
+  const std::uint32_t n =
+      GetPrivateProfileStringA(section, key, fallback, buffer, size, path.c_str());
   if (returned) *returned = n;
   EXPECT_EQ(n, std::strlen(buffer)) << "return value is the length copied";
   return buffer;
 }
 
+// ASCII text as UTF-16, little-endian, after its byte-order mark.
+std::string utf16(std::string_view text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text)
+    out += {c, '\0'};
+  return out;
+}
+
 class ProfileTest : public ::testing::Test {
 protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("quillon-profile-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quillon-profile-" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string write(const std::string& contents) {
+  std::string write(const std::string &contents) {
     const auto path = dir / "test.ini";
     std::ofstream(path, std::ios::binary) << contents;
     return path.string();
@@ -71,8 +82,19 @@ TEST_F(ProfileTest, ReadingRules) {
       {"missing key", "[S]\nj=v\n", "S", "k", "dflt"},
       {"equals in the value", "[S]\nk=a=b\n", "S", "k", "a=b"},
       {"section of another name ends ours", "[S]\n[T]\nk=v\n", "S", "k", "dflt"},
+      {"asked names lose their blanks", "[S]\nk=v\n", " S\t", " k ", "v"},
+      {"a semicolon line is a key of its own", "[S]\n;k=1\n", "S", ";k", "1"},
+      {"keys before any section are in the nameless one", "k=1\n[S]\n", "", "k", "1"},
+      {"Ctrl-Z is a blank", "[S]\nk=1\x1A\n", "S", "k", "1"},
+      {"a NUL ends a section name", std::string("[T\0X]\nt=1\n", 11), "T", "t", "1"},
+      {"a NUL ends a key name", std::string("[S]\nn\0ame=3\n", 12), "S", "n", "3"},
+      {"a key without '=' hides a later one", "[S]\nk\nk=1\n", "S", "k", "dflt"},
+      {"UTF-16 with its byte-order mark", utf16("[S]\r\nk=v\r\n"), "S", "k", "v"},
+      {"UTF-8 letters read as Windows-1252", "\xEF\xBB\xBF[S]\nk=caf\xC3\xA9 \xE2\x82\xAC\n", "S",
+       "k", "caf\xE9 \x80"},
+      {"only ASCII letters match without case", "[S]\n\xC9T\xC9=1\n", "S", "\xE9t\xE9", "dflt"},
   };
-  for (const Lookup& c : cases)
+  for (const Lookup &c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
 }
 
@@ -85,6 +107,23 @@ TEST_F(ProfileTest, TruncatesToTheBufferWithItsNul) {
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(read(path, "S", "missing", "defaultvalue", 5, &n), "defa");
   EXPECT_EQ(n, 4u);
+}
+
+// A quoted value loses its quotes; a buffer one short of the unquoted text loses one more.
+TEST_F(ProfileTest, QuotedValueTruncation) {
+  const std::string path = write("[S]\nk=\"abcdef\"\n");
+  const std::pair<std::uint32_t, const char *> cases[] = {
+      {9, "abcdef"}, {8, "abcdef"}, {7, "abcde"}, {6, "abcde"}, {2, "a"}, {1, ""}};
+  for (const auto &[size, expected] : cases)
+    EXPECT_EQ(read(path, "S", "k", "", size), expected) << "size " << size;
+}
+
+TEST_F(ProfileTest, DefaultLosesTrailingSpacesButOneAndItsQuotes) {
+  const std::string path = write("[S]\n");
+  const std::pair<const char *, const char *> cases[] = {
+      {"dflt  ", "dflt"}, {"   ", " "}, {"  d", "  d"}, {"'q'", "q"}, {"\"q\" ", "q"}, {"", ""}};
+  for (const auto &[fallback, expected] : cases)
+    EXPECT_EQ(read(path, "S", "k", fallback), expected) << "default \"" << fallback << '"';
 }
 
 TEST_F(ProfileTest, MissingFileGivesTheDefault) {

@@ -1,0 +1,15 @@
+# Reads host/ScriptHookV.def: the plain names the plug-in calls the hook by, and the decorated
+# names the hook exports them under, in file order.
+function(quillon_read_hook_bindings def plain_names decorated_names)
+  file(STRINGS ${def} bindings REGEX "==")
+  set(plain "")
+  set(decorated "")
+  foreach(binding IN LISTS bindings)
+    if(binding MATCHES "([A-Za-z0-9_]+)[ \t]*==[ \t]*([^ \t]+)")
+      list(APPEND plain "${CMAKE_MATCH_1}")
+      list(APPEND decorated "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  set(${plain_names} "${plain}" PARENT_SCOPE)
+  set(${decorated_names} "${decorated}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,214 @@
+// sim/win/hook.cpp - the stand-in ScriptHookV.dll: scripts on fibers, keys from a thread of its
+// own, natives answered by the portable world.
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sim/core/dispatch.h"
+#include "sim/win/hook.h"
+
+using ScriptFunction = void (*)();
+using KeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,
+                                 BOOL isWithAlt, BOOL wasDownBefore, BOOL isUpNow);
+
+namespace {
+
+struct Script {
+  HMODULE module;
+  ScriptFunction function;
+  LPVOID fiber = nullptr;
+  bool stopped = false; // misused the hook or returned: never resumed again
+};
+
+class Hook final : public StandInHook {
+public:
+  World &world() override { return world_; }
+  bool runFrame(double seconds) override;
+  void sendKey(std::uint32_t virtualKey, bool down) override;
+  int scriptCount() const override { return static_cast<int>(scripts_.size()); }
+  int handlerCount() const override;
+  void *scriptModule() const override {
+    return scripts_.empty() ? nullptr : scripts_.front().module;
+  }
+  const char *error() const override { return natives_.error().c_str(); }
+  void shutdown() override;
+
+  void registerScript(HMODULE module, ScriptFunction function);
+  void unregisterScript(ScriptFunction function);
+  void registerHandler(KeyboardHandler handler);
+  void unregisterHandler(KeyboardHandler handler);
+  void wait();
+  void nativeInit(std::uint64_t hash);
+  void nativePush(std::uint64_t slot) { natives_.push(slot); }
+  std::uint64_t *nativeCall();
+
+private:
+  static void WINAPI runScript(LPVOID script);
+  [[noreturn]] void stopScript();
+  void deliverKeys();
+
+  World world_;
+  NativeDispatcher natives_{world_};
+  std::list<Script> scripts_; // stable addresses: each fiber holds its own entry
+  Script *current_ = nullptr; // the script whose fiber runs now
+  LPVOID hostFiber_ = nullptr;
+
+  // Keyboard: the host thread queues a message and waits; the keyboard thread delivers it.
+  mutable std::mutex handlersMutex_; // held while a handler runs, so unregistering waits for it
+  std::vector<KeyboardHandler> handlers_;
+  std::mutex keysMutex_;
+  std::condition_variable keysChanged_;
+  std::vector<std::pair<std::uint32_t, bool>> pendingKeys_;
+  std::uint64_t keysSent_ = 0, keysDelivered_ = 0;
+  bool stopping_ = false;
+  std::thread keyboardThread_;
+};
+
+// Lives as long as the process: a keyboard thread still running must not be destroyed at exit.
+Hook &hook() {
+  static Hook *const instance = new Hook;
+  return *instance;
+}
+
+bool Hook::runFrame(double seconds) {
+  if (natives_.failed()) return false;
+  if (!hostFiber_ && !(hostFiber_ = ConvertThreadToFiber(nullptr))) {
+    natives_.fail("the host thread cannot become a fiber: error " + std::to_string(GetLastError()));
+    return false;
+  }
+  world_.beginFrame();
+  for (Script &script : scripts_) {
+    if (script.stopped) continue;
+    if (!script.fiber && !(script.fiber = CreateFiber(0, &Hook::runScript, &script))) {
+      natives_.fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
+      return false;
+    }
+    current_ = &script;
+    SwitchToFiber(script.fiber);
+    current_ = nullptr;
+  }
+  world_.stepPhysics(seconds);
+  ++natives_.frame;
+  return !natives_.failed();
+}
+
+void WINAPI Hook::runScript(LPVOID entry) {
+  static_cast<Script *>(entry)->function();
+  hook().natives_.fail("a script function returned");
+  hook().stopScript(); // a fiber must not return: that would end the thread
+}
+
+void Hook::stopScript() {
+  current_->stopped = true;
+  for (;;)
+    SwitchToFiber(hostFiber_);
+}
+
+void Hook::registerScript(HMODULE module, ScriptFunction function) {
+  scripts_.push_back({module, function});
+}
+
+void Hook::unregisterScript(ScriptFunction function) {
+  std::erase_if(scripts_, [&](Script &script) {
+    if (script.function != function || &script == current_) return false;
+    if (script.fiber) DeleteFiber(script.fiber); // suspended at its scriptWait: simply dropped
+    return true;
+  });
+}
+
+void Hook::wait() {
+  if (!current_) return natives_.fail("scriptWait called outside a script");
+  SwitchToFiber(hostFiber_);
+}
+
+void Hook::nativeInit(std::uint64_t hash) {
+  if (!current_) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside a script");
+  natives_.init(hash);
+}
+
+std::uint64_t *Hook::nativeCall() {
+  static std::uint64_t zero;
+  if (!current_) {
+    natives_.fail("nativeCall called outside a script");
+    return &(zero = 0);
+  }
+  std::uint64_t *result = natives_.call();
+  if (!result) stopScript();
+  return result;
+}
+
+int Hook::handlerCount() const {
+  std::lock_guard lock(handlersMutex_);
+  return static_cast<int>(handlers_.size());
+}
+
+void Hook::registerHandler(KeyboardHandler handler) {
+  std::lock_guard lock(handlersMutex_);
+  handlers_.push_back(handler);
+}
+
+void Hook::unregisterHandler(KeyboardHandler handler) {
+  std::lock_guard lock(handlersMutex_);
+  std::erase(handlers_, handler);
+}
+
+void Hook::sendKey(std::uint32_t virtualKey, bool down) {
+  std::unique_lock lock(keysMutex_);
+  if (!keyboardThread_.joinable()) keyboardThread_ = std::thread(&Hook::deliverKeys, this);
+  pendingKeys_.emplace_back(virtualKey, down);
+  const std::uint64_t ticket = ++keysSent_;
+  keysChanged_.notify_all();
+  keysChanged_.wait(lock, [&] { return keysDelivered_ >= ticket; });
+}
+
+void Hook::deliverKeys() {
+  std::unique_lock lock(keysMutex_);
+  for (;;) {
+    keysChanged_.wait(lock, [&] { return stopping_ || !pendingKeys_.empty(); });
+    if (stopping_) return;
+    const auto messages = std::exchange(pendingKeys_, {});
+    lock.unlock();
+    for (const auto &[key, down] : messages) {
+      const BYTE scanCode = static_cast<BYTE>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+      std::lock_guard handlersLock(handlersMutex_);
+      for (KeyboardHandler handler : handlers_) // a release was down before and is up now
+        handler(key, 1, scanCode, FALSE, FALSE, down ? FALSE : TRUE, down ? FALSE : TRUE);
+    }
+    lock.lock();
+    keysDelivered_ += messages.size();
+    keysChanged_.notify_all();
+  }
+}
+
+void Hook::shutdown() {
+  {
+    std::lock_guard lock(keysMutex_);
+    stopping_ = true;
+    keysChanged_.notify_all();
+  }
+  if (keyboardThread_.joinable()) keyboardThread_.join();
+}
+
+} // namespace
+
+// The hook's entry points under plain names; ScriptHookV.def exports them decorated.
+extern "C" {
+void hookScriptRegister(HMODULE module, ScriptFunction script) {
+  hook().registerScript(module, script);
+}
+void hookScriptUnregister(ScriptFunction script) { hook().unregisterScript(script); }
+void hookKeyboardHandlerRegister(KeyboardHandler handler) { hook().registerHandler(handler); }
+void hookKeyboardHandlerUnregister(KeyboardHandler handler) { hook().unregisterHandler(handler); }
+void hookScriptWait(DWORD) { hook().wait(); } // every wait lasts until the next frame
+void hookNativeInit(std::uint64_t hash) { hook().nativeInit(hash); }
+void hookNativePush64(std::uint64_t slot) { hook().nativePush(slot); }
+std::uint64_t *hookNativeCall() { return hook().nativeCall(); }
+StandInHook *standInHook() { return &hook(); }
+}

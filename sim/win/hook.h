@@ -1,0 +1,30 @@
+// sim/win/hook.h - the stand-in ScriptHookV.dll as quillon-host.exe drives it.
+#pragma once
+#include <cstdint>
+
+#include "sim/core/world.h"
+
+// Each frame resumes every registered script on its own fiber up to its next scriptWait; keys
+// reach the registered handlers from the hook's keyboard thread; natives are answered by the
+// world. Reached through the plain export standInHook.
+class StandInHook {
+public:
+  virtual World &world() = 0;
+  // One game frame, then the world moves on by the given time. False once a script misused
+  // the hook (error() says how); such a script is never resumed again.
+  virtual bool runFrame(double seconds) = 0;
+  // A keyboard message, delivered by the keyboard thread; returns once every handler has it.
+  virtual void sendKey(std::uint32_t virtualKey, bool down) = 0;
+  virtual int scriptCount() const = 0;
+  virtual int handlerCount() const = 0;
+  virtual void *scriptModule() const = 0; // the module the first script was registered with
+  virtual const char *error() const = 0;  // empty while all is well
+  virtual void shutdown() = 0;            // stops the keyboard thread
+protected:
+  ~StandInHook() = default;
+};
+
+extern "C" {
+using StandInHookAccess = StandInHook *(*)();
+StandInHook *standInHook();
+}

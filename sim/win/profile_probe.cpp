@@ -1,0 +1,219 @@
+// sim/win/profile_probe.cpp - asks the system's GetPrivateProfileStringA and our Linux reader
+// the same questions about the given files (or every file in a given folder) and lists each
+// different answer.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// platform/profile.cpp, built into this program under this name.
+extern "C" std::uint32_t quillonProfileString(const char *section, const char *key,
+                                              const char *defaultValue, char *buffer,
+                                              std::uint32_t size, const char *path);
+
+namespace {
+
+constexpr std::uint32_t guardBytes = 8; // past the buffer: neither reader may touch them
+constexpr char untouched = '\x7F';
+
+struct Answer {
+  std::uint32_t returned;
+  std::string buffer; // the whole buffer and its guard
+};
+
+using Reader = std::uint32_t (*)(const char *, const char *, const char *, char *, std::uint32_t,
+                                 const char *);
+
+std::uint32_t systemReader(const char *section, const char *key, const char *fallback, char *buffer,
+                           std::uint32_t size, const char *path) {
+  return GetPrivateProfileStringA(section, key, fallback, buffer, size, path);
+}
+
+Answer ask(Reader reader, const std::string &path, const std::string &section,
+           const std::string &key, const char *fallback, std::uint32_t size) {
+  std::string buffer(size + guardBytes, untouched);
+  const std::uint32_t returned =
+      reader(section.c_str(), key.c_str(), fallback, buffer.data(), size, path.c_str());
+  return {returned, buffer};
+}
+
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out + "\"";
+}
+
+std::string shown(const Answer &answer) {
+  const std::string_view text = answer.buffer;
+  const std::size_t end = text.find('\0');
+  std::string out = shown(text.substr(0, end)) + " returning " + std::to_string(answer.returned);
+  if (end == std::string_view::npos)
+    out += ", no NUL";
+  else if (text.find_first_not_of(untouched, end + 1) != std::string_view::npos)
+    out += ", bytes after the NUL " + shown(text.substr(end + 1));
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string inUpperCase(std::string text) {
+  for (char &c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Every name the file might hold: what stands between '[' and ']' and before '=' on each line,
+// as written, trimmed and in capitals; plus the names the plug-in asks for.
+void collectNames(const std::string &contents, std::set<std::string> &sections,
+                  std::set<std::string> &keys) {
+  sections.insert("CONFIGURATION");
+  for (const char *key : {"activateKeyScript", "infiniteNitro", "maxVel", "screenEffect",
+                          "soundEffect", "useWKey", "allVehicles"})
+    keys.insert(key);
+  std::string_view rest = contents;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::string text(line.substr(0, line.find('\0'))); // the API's names end at a NUL
+    const std::size_t open = text.find('['), close = text.rfind(']');
+    if (open != std::string::npos) {
+      const std::string name =
+          text.substr(open + 1, close > open ? close - open - 1 : std::string::npos);
+      for (const std::string &variant : {name, trimmed(name)})
+        sections.insert(variant);
+    }
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos)
+      for (const std::string &variant : {text.substr(0, equals), trimmed(text.substr(0, equals))})
+        keys.insert(variant);
+  }
+  for (std::set<std::string> *names : {&sections, &keys}) {
+    std::set<std::string> variants;
+    for (const std::string &name : *names)
+      variants.insert(inUpperCase(name));
+    names->insert(variants.begin(), variants.end());
+    names->erase(""); // an empty name asks something else of the API
+  }
+}
+
+struct Tally {
+  int files = 0;
+  long questions = 0;
+  long differences = 0;
+};
+
+constexpr long shownPerFile = 12; // the rest of a file's differences are only counted
+
+// What to ask about one name pair: a key the file has is asked with every buffer size around
+// its length and the plug-in's 32, and with defaults that have blanks; an absent one less.
+std::vector<std::pair<const char *, std::uint32_t>>
+askingsFor(const std::string &path, const std::string &section, const std::string &key) {
+  std::vector<std::pair<const char *, std::uint32_t>> askings = {
+      {"", 32},   {"dflt  ", 200}, {"dflt", 3},    {"  dflt", 200},
+      {" ", 200}, {"'q'", 200},    {"\"dq\"  ", 3}};
+  const char *const absent = "\x01"
+                             "absent";
+  const Answer probe = ask(systemReader, path, section, key, absent, 200);
+  if (std::string_view(probe.buffer.c_str()) == absent) return askings;
+  std::set<std::uint32_t> sizes = {1, 2, 3, 31, 33, 200};
+  const std::uint32_t length = probe.returned;
+  for (std::uint32_t size = length > 2 ? length - 2 : 1; size <= length + 2; ++size)
+    sizes.insert(size);
+  for (std::uint32_t size : sizes)
+    askings.emplace_back("", size);
+  return askings;
+}
+
+void compareFile(const std::string &path, Tally &tally) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(in), {}};
+  std::set<std::string> sections, keys;
+  collectNames(contents, sections, keys);
+  ++tally.files;
+  const long before = tally.differences;
+  for (const std::string &section : sections)
+    for (const std::string &key : keys) {
+      const auto askings = askingsFor(path, section, key);
+      for (const auto &[fallback, size] : askings) {
+        ++tally.questions;
+        const Answer theirs = ask(systemReader, path, section, key, fallback, size);
+        const Answer ours = ask(quillonProfileString, path, section, key, fallback, size);
+        if (theirs.returned == ours.returned && theirs.buffer == ours.buffer) continue;
+        if (++tally.differences - before <= shownPerFile)
+          std::printf("%s [%s] %s, size %u, default %s:\n  system %s\n  ours   %s\n", path.c_str(),
+                      shown(section).c_str(), shown(key).c_str(), size, shown(fallback).c_str(),
+                      shown(theirs).c_str(), shown(ours).c_str());
+      }
+    }
+  if (tally.differences - before > shownPerFile)
+    std::printf("%s: %ld more different answers\n", path.c_str(),
+                tally.differences - before - shownPerFile);
+}
+
+// The file itself, or the files of a folder in name order; false if there is no such thing.
+bool listFiles(const std::string &path, std::vector<std::string> &files) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    files.push_back(path);
+    return true;
+  }
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names)
+    files.push_back(path + "\\" + name);
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: quillon-profile-probe <file or folder>...\n");
+    return 2;
+  }
+  Tally tally;
+  for (int i = 1; i < argc; ++i) {
+    std::vector<std::string> files;
+    if (!listFiles(argv[i], files)) {
+      std::fprintf(stderr, "cannot read %s (error %lu)\n", argv[i], GetLastError());
+      return 2;
+    }
+    for (const std::string &file : files)
+      compareFile(file, tally);
+  }
+  std::printf("%s: %d files, %ld questions, %ld different answers (code page %u)\n",
+              tally.differences ? "FAIL" : "PASS", tally.files, tally.questions, tally.differences,
+              GetACP());
+  return tally.files == 0 || tally.differences ? 1 : 0;
+}

@@ -1,0 +1,121 @@
+// sim/win/session.cpp - loading, real-time frames and the pass/fail report of one scenario.
+#include "sim/win/session.h"
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr auto framePeriod = std::chrono::microseconds(16667); // 60 frames a second
+
+std::string besideThisProgram(const char *fileName) {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string directory(path, length);
+  return directory.substr(0, directory.find_last_of("\\/") + 1) + fileName;
+}
+
+// The Windows error of a failed load, for the report line.
+std::string failure(const void *loaded) {
+  return loaded ? "" : ": error " + std::to_string(GetLastError());
+}
+
+} // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      out += escaped;
+    } else
+      out += c;
+  }
+  return out + "\"";
+}
+
+Session::Session(std::string scenario) : scenario_(std::move(scenario)) {
+  std::printf("scenario %s\n", scenario_.c_str());
+}
+
+Session::~Session() {
+  if (hook_) hook_->shutdown();
+}
+
+bool Session::loadHook() {
+  const std::string path = besideThisProgram("ScriptHookV.dll");
+  hookModule_ = LoadLibraryA(path.c_str());
+  auto access = hookModule_ ? reinterpret_cast<StandInHookAccess>(reinterpret_cast<void *>(
+                                  GetProcAddress(hookModule_, "standInHook")))
+                            : nullptr;
+  hook_ = access ? access() : nullptr;
+  return check(hook_ != nullptr, "stand-in hook loaded from " + path + failure(hook_));
+}
+
+bool Session::loadPlugin() {
+  const std::string path = besideThisProgram("quillon.asi");
+  plugin_ = LoadLibraryA(path.c_str());
+  if (!check(plugin_ != nullptr, "LoadLibrary " + path + failure(plugin_))) return false;
+  started_ = nextFrame_ = std::chrono::steady_clock::now();
+  return check(hook_->scriptCount() == 1 && hook_->handlerCount() == 1 &&
+                   hook_->scriptModule() == plugin_,
+               "attach registered one script with the plug-in's module and one keyboard handler");
+}
+
+void Session::unloadPlugin() {
+  check(FreeLibrary(plugin_) != 0, "FreeLibrary quillon.asi");
+  plugin_ = nullptr;
+  check(hook_->scriptCount() == 0 && hook_->handlerCount() == 0,
+        "detach unregistered the script and the keyboard handler");
+  run(3);
+  bool quiet = true;
+  for (int i = frameCount() - 3; i < frameCount(); ++i)
+    quiet = quiet && frame(i).output.texts.empty() && frame(i).output.rects.empty();
+  check(quiet, "nothing is drawn once the plug-in is unloaded");
+}
+
+void Session::run(int frames) {
+  for (int i = 0; i < frames && !stopped_; ++i) {
+    FrameRecord &record = frames_.emplace_back();
+    const SimVehicle *vehicle = world().playerVehicle();
+    record.speedBefore = vehicle ? vehicle->speed : 0.0f;
+    record.tickBefore = GetTickCount();
+    const bool ok = hook_->runFrame(framePeriod.count() / 1e6);
+    record.tickAfter = GetTickCount();
+    record.output = world().frame;
+    if (!ok) stopped_ = !check(false, std::string("the hook stopped the run: ") + hook_->error());
+    // The next frame's slot; after a long stall the schedule restarts instead of rushing.
+    nextFrame_ += framePeriod;
+    const auto now = std::chrono::steady_clock::now();
+    if (now > nextFrame_ + 10 * framePeriod) nextFrame_ = now;
+    std::this_thread::sleep_until(nextFrame_);
+  }
+}
+
+int Session::runUntil(const std::function<bool(const FrameRecord &)> &test, int maxFrames) {
+  for (int i = 0; i < maxFrames && !stopped_; ++i) {
+    run(1);
+    if (test(lastFrame())) return frameCount() - 1;
+  }
+  return -1;
+}
+
+bool Session::check(bool ok, const std::string &what) {
+  ++checks_;
+  if (!ok) ++failures_;
+  std::printf("  %s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  return ok;
+}
+
+int Session::finish() {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  std::printf("%s %s: %d of %d checks passed; %d frames in %.1f s (%.0f a second)\n",
+              failures_ ? "FAIL" : "PASS", scenario_.c_str(), checks_ - failures_, checks_,
+              frameCount(), seconds, seconds > 0 ? frameCount() / seconds : 0.0);
+  return failures_ ? 1 : 0;
+}

@@ -1,0 +1,55 @@
+// sim/win/session.h - one scenario run: the stand-in hook and quillon.asi loaded as the game
+// loads them, frames in real time at about 60 a second, and the checks made on what was drawn.
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/win/hook.h"
+
+struct FrameRecord {
+  std::uint32_t tickBefore = 0, tickAfter = 0; // GetTickCount around the frame's script step
+  float speedBefore = 0;                       // the player's vehicle as the frame began
+  FrameOutput output;
+};
+
+class Session {
+public:
+  explicit Session(std::string scenario);
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  bool loadHook();     // ScriptHookV.dll beside this program
+  bool loadPlugin();   // quillon.asi beside this program; its attach must register both callbacks
+  void unloadPlugin(); // its detach must unregister both
+  World &world() { return hook_->world(); }
+
+  void run(int frames);
+  // Runs until a frame satisfies the test; that frame's index, or -1 after maxFrames.
+  int runUntil(const std::function<bool(const FrameRecord &)> &test, int maxFrames);
+  void press(std::uint32_t virtualKey) { hook_->sendKey(virtualKey, true); }
+  void release(std::uint32_t virtualKey) { hook_->sendKey(virtualKey, false); }
+
+  int frameCount() const { return static_cast<int>(frames_.size()); }
+  const FrameRecord &frame(int index) const { return frames_.at(index); }
+  const FrameRecord &lastFrame() const { return frames_.back(); }
+
+  bool check(bool ok, const std::string &what); // prints one line; the run fails on any miss
+  int finish();                                 // prints the verdict; the process exit code
+
+private:
+  std::string scenario_;
+  HMODULE hookModule_ = nullptr, plugin_ = nullptr;
+  StandInHook *hook_ = nullptr;
+  std::vector<FrameRecord> frames_;
+  std::chrono::steady_clock::time_point started_, nextFrame_;
+  int checks_ = 0, failures_ = 0;
+  bool stopped_ = false; // the hook reported an error: no more frames
+};
+
+std::string quoted(std::string_view text); // "text" with control characters escaped

@@ -1,13 +1,30 @@
 // sim/core/dispatch.cpp - checks each native call against the catalogue and answers it.
 #include "sim/core/dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
+
+std::size_t countArgs(const NativeInfo& info, char kind) {
+  const std::string_view kinds = info.args;
+  return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), kind));
+}
+
+// A native added to the catalogue with more than a record keeps stops every run at start-up.
+void checkRecordCapacity() {
+  for (const NativeInfo& info : nativeCatalogue)
+    if (countArgs(info, 's') > decltype(CallRecord::texts)::capacity ||
+        countArgs(info, 'p') > decltype(CallRecord::outs)::capacity)
+      throw std::length_error(std::string(info.name) +
+                              " takes more strings or out-parameters than a call record keeps");
+}
 
 // Tries multipliers until every native has a place of its own; with 36 natives in 256 places a
 // dozen tries is typical. A native left without a place only takes the careful way.
 NativeTable buildNativeTable() {
+  checkRecordCapacity();
   NativeTable best;
   int fewestLeftOut = nativeCount + 1;
   std::uint64_t multiplier = 0x9E3779B97F4A7C15u; // odd, with well-mixed bits
@@ -61,14 +78,10 @@ std::uint64_t* NativeDispatcher::callCarefully() {
 
   CallRecord* record = nullptr;
   if (logging) {
-    record = &log.emplace_back();
-    record->frame = frame;
-    record->tick = tick;
-    record->native = native;
-    record->args = args_;
+    record = &log.emplace_back(frame, tick, native, args_);
     for (int i = 0; i < argCount_; ++i)
       if (native->args[i] == 's' && args_[i])
-        record->texts.emplace_back(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args_[i])));
+        record->texts.push_back(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args_[i])));
   }
   ++callCount;
   result_ = world_.answer(native->id, args_.data());

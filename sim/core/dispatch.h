@@ -8,13 +8,36 @@
 #include "sim/core/catalogue.h"
 #include "sim/core/world.h"
 
+// A few values kept inside the record itself, so that logging a call needs no heap. The
+// catalogue is checked at start-up against these capacities.
+template <class T, std::size_t Capacity> class InlineList {
+public:
+  static constexpr std::size_t capacity = Capacity;
+  template <class From> void push_back(const From& value) { items_[count_++] = value; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const T& operator[](std::size_t at) const { return items_[at]; }
+  const T* begin() const { return items_.data(); }
+  const T* end() const { return items_.data() + count_; }
+
+private:
+  std::array<T, Capacity> items_{};
+  std::size_t count_ = 0;
+};
+
 struct CallRecord {
+  CallRecord() = default;
+  // Fills the record in place: a log gains one for every native call.
+  CallRecord(std::uint64_t frame, std::uint32_t tick, const NativeInfo* native,
+             const std::array<std::uint64_t, 8>& args)
+      : frame(frame), tick(tick), native(native), args(args) {}
+
   std::uint64_t frame = 0;
   std::uint32_t tick = 0;
   const NativeInfo* native = nullptr;
-  std::array<std::uint64_t, 8> args{}; // raw slots, as pushed
-  std::vector<std::string> texts;      // string arguments, copied while they live
-  std::vector<std::int32_t> outs;      // what the native wrote through its out-parameters
+  std::array<std::uint64_t, 8> args{};  // raw slots, as pushed
+  InlineList<std::string, 2> texts;     // string arguments, copied while they live
+  InlineList<std::int32_t, 2> outs;     // what the native wrote through its out-parameters
   std::uint64_t result = 0;
 };
 

@@ -80,16 +80,18 @@ void tap(Session &s, std::uint32_t key) {
   s.release(key);
 }
 
+bool setsSpeed(const FrameRecord &f) { return !f.output.speedsSet.empty(); }
+
 // Holds the keys for the given frames; each frame must raise the speed by 2 % of what it was.
-// The reserve the gauge shows afterwards is returned.
-float checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int frames,
-                    float drainPerFrame, bool withSound) {
+void checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int frames,
+                   float drainPerFrame, bool withSound) {
   for (std::uint32_t key : keys)
     s.press(key);
   const int first = s.frameCount();
   s.run(frames);
   for (std::uint32_t key : keys)
     s.release(key);
+  if (!s.check(s.frameCount() - first == frames, "the run goes on while keys are held")) return;
   bool raised = true, drained = true, sounded = true;
   float reserve = 100.0f;
   for (int i = first; i < s.frameCount(); ++i) {
@@ -104,14 +106,13 @@ float checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int f
   char what[96];
   std::snprintf(what, sizeof what, "each held frame raises the speed by 2 %%: %.2f to %.2f m/s",
                 s.frame(first).speedBefore, s.world().playerVehicle()->speed);
-  s.check(s.frameCount() - first == frames && raised, what);
+  s.check(raised, what);
   std::snprintf(what, sizeof what, "the reserve falls by %.1f a frame, to %.1f", drainPerFrame,
                 reserve);
   s.check(drained, what);
   s.check(!s.frame(first).output.effects.empty() && s.frame(first).output.effects[0] == "RaceTurbo",
           "the screen effect starts");
   s.check(sounded, withSound ? "the boost sound plays each frame" : "no sound (soundEffect off)");
-  return reserve;
 }
 
 bool noneOf(Session &s, int from, const std::function<bool(const FrameRecord &)> &test) {
@@ -129,8 +130,7 @@ void checkStaysOff(Session &s, const std::string &after) {
   s.run(10);
   s.release(keyShift);
   s.release(keyW);
-  s.check(noneOf(s, from, [](const FrameRecord &f) { return !f.output.speedsSet.empty(); }),
-          "Shift+W does not boost while off");
+  s.check(noneOf(s, from, setsSpeed), "Shift+W does not boost while off");
 }
 
 // The shipped quillon.ini: F5 switches on, Shift+W boosts, holding F5 switches off.
@@ -148,8 +148,7 @@ void runShipped(Session &s) {
   checkBoosting(s, {keyShift, keyW}, 20, 2.0f, true);
   const int released = s.frameCount();
   s.run(5);
-  s.check(noneOf(s, released, [](const FrameRecord &f) { return !f.output.speedsSet.empty(); }),
-          "releasing Shift+W stops the boost");
+  s.check(noneOf(s, released, setsSpeed), "releasing Shift+W stops the boost");
 
   s.press(keyF5); // held: switches off at once; the release during the banner is too old after it
   const int off = s.runUntil(postsFeed, 1);
@@ -189,10 +188,7 @@ void runMissing(Session &s) {
   checkOneSecond(s, next, shown, "the next pass's message");
   s.release(keyShift);
   s.release(keyW);
-  s.check(noneOf(s, from,
-                 [](const FrameRecord &f) {
-                   return !f.output.feedPosts.empty() || !f.output.speedsSet.empty();
-                 }),
+  s.check(noneOf(s, from, [](const FrameRecord &f) { return postsFeed(f) || setsSpeed(f); }),
           "F5 and Shift+W do nothing while the file is missing");
   s.unloadPlugin();
 }

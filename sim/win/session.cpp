@@ -68,11 +68,14 @@ bool Session::loadPlugin() {
 void Session::unloadPlugin() {
   check(FreeLibrary(plugin_) != 0, "FreeLibrary quillon.asi");
   plugin_ = nullptr;
-  check(hook_->scriptCount() == 0 && hook_->handlerCount() == 0,
-        "detach unregistered the script and the keyboard handler");
+  // A script still registered would be resumed in unloaded code: no frames after that.
+  if (!check(hook_->scriptCount() == 0 && hook_->handlerCount() == 0,
+             "detach unregistered the script and the keyboard handler"))
+    return;
+  const int from = frameCount();
   run(3);
   bool quiet = true;
-  for (int i = frameCount() - 3; i < frameCount(); ++i)
+  for (int i = from; i < frameCount(); ++i)
     quiet = quiet && frame(i).output.texts.empty() && frame(i).output.rects.empty();
   check(quiet, "nothing is drawn once the plug-in is unloaded");
 }

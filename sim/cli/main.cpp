@@ -143,6 +143,7 @@ int runCommand(const RunCommand &command) {
 int main(int argc, char **argv) {
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};
+  app.name("quillon-sim");
   app.require_subcommand(1);
 
   RunCommand run;
@@ -151,24 +152,31 @@ int main(int argc, char **argv) {
              "print a timeline of what it did. Exit 0 when every expectation holds, 1 when one "
              "fails, 2 for a bad scenario or option.");
   runApp->add_option("scenario", run.scenarioPath, "Scenario file (TOML); see docs/scenarios.md")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile)
+      ->type_name("SCENARIO.toml");
   runApp->add_flag("-q,--quiet", run.quiet, "Print only failures and the summary line");
-  runApp->add_option("--trace", run.tracePath, "Write every native call, one JSON object a line");
-  runApp->add_option("--csv", run.csvPath,
-                     "Write one row per frame: speed, reserve, what was drawn");
-  runApp->add_option("--plot", run.plotPath, "Draw speed and reserve over time (.svg or .png)");
-  runApp->add_option("--snapshot", run.snapshots,
-                     "TIME=FILE.png: the HUD of the frame at TIME seconds (repeatable)");
-  runApp->add_option("--plugin", run.pluginPath,
-                     "The plug-in to load (default: quillon.so beside "
-                     "quillon-sim)");
+  runApp->add_option("--trace", run.tracePath, "Write every native call, one JSON object a line")
+      ->type_name("FILE.jsonl");
+  runApp
+      ->add_option("--csv", run.csvPath, "Write one row per frame: speed, reserve, what was drawn")
+      ->type_name("FILE.csv");
+  runApp->add_option("--plot", run.plotPath, "Draw speed and reserve over time (.svg or .png)")
+      ->type_name("FILE");
+  runApp
+      ->add_option("--snapshot", run.snapshots, "The HUD of the frame at TIME seconds (repeatable)")
+      ->type_name("TIME=FILE.png");
+  runApp
+      ->add_option("--plugin", run.pluginPath,
+                   "The plug-in to load (default: quillon.so beside "
+                   "quillon-sim)")
+      ->type_name("PATH");
 
   std::string iniPath;
   bool json = false;
   CLI::App *iniApp = app.add_subcommand(
       "ini", "Read a quillon.ini exactly as the plug-in does and print the settings it ends up "
              "with; warnings for likely mistakes go to stderr. Exit 0, or 2 if it cannot be read.");
-  iniApp->add_option("file", iniPath, "The quillon.ini to read")->required();
+  iniApp->add_option("file", iniPath, "The quillon.ini to read")->required()->type_name("FILE");
   iniApp->add_flag("--json", json, "Print one JSON object with the seven settings");
 
   CLI::App *demoApp = app.add_subcommand(

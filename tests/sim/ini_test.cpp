@@ -1,0 +1,101 @@
+// `quillon-sim ini`: the settings the plug-in's reader ends up with, and the warnings that explain
+// them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sim/cli/ini_check.h"
+
+namespace {
+
+struct IniFile {
+  std::filesystem::path path;
+  explicit IniFile(const std::string &text) {
+    path =
+        std::filesystem::temp_directory_path() /
+        ("quillon-ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(counter++) + ".ini");
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ~IniFile() { std::filesystem::remove(path); }
+  static inline int counter = 0;
+};
+
+} // namespace
+
+TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
+  struct Case {
+    const char *text;
+    const char *json;
+    std::vector<std::string> warnings; // each must appear, in this order
+  };
+  const Case cases[] = {
+      {"[CONFIGURATION]\nactivateKeyScript=F8\ninfiniteNitro=1\nmaxVel=300\nscreenEffect=1\n"
+       "soundEffect=0\nuseWKey= 1 \nallVehicles=1\n",
+       R"({"activationKey":119,"infiniteNitro":true,"maxVel":300,"screenEffect":true,"soundEffect":false,"useWKey":true,"allVehicles":true})",
+       {}},
+      {"[CONFIGURATION]\nactivateKeyScript=f5\nmaxVel=250kmh\nuseWKey=true\nuseWKey="
+       "1\nscreenEffect=1.0\n"
+       "soundEffect=on\nallVehicle=1\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":250,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       {":2: warning: activateKeyScript = \"f5\" matches no key name, so the key stays F5; names "
+        "are "
+        "case-sensitive: write F5",
+        ":3: warning: maxVel = \"250kmh\" reads as 250 km/h; the text after the number is ignored",
+        ":4: warning: useWKey = \"true\" reads as off: only 1 switches it on",
+        ":5: warning: useWKey appears again (first at line 4); the first one counts",
+        ":6: warning: screenEffect = \"1.0\" reads as off",
+        ":7: warning: soundEffect = \"on\" reads as off",
+        ":8: warning: unknown key \"allVehicle\" is ignored; did you mean \"allVehicles\"?"}},
+      {"[CONFIGURATION]\nactivateKeyScript=F13\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
+       {"warning: no maxVel: it reads as 0 km/h, so boosting never happens",
+        ":2: warning: activateKeyScript = \"F13\" matches no key name, so the key stays F5 "
+        "(accepted: "
+        "F1-F12, NUMPAD0-NUMPAD9)"}},
+      {"activateKeyScript=F6\nmaxVel=300\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       {"warning: no [CONFIGURATION] section",
+        ":1: warning: activateKeyScript is outside the [CONFIGURATION] section and is ignored"}},
+      {"[configuration]\nmaxVel=300\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n[CONFIGURATION]\n"
+       "infiniteNitro=1\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
+       {":6: warning: a second [CONFIGURATION] section: the plug-in reads only the first"}},
+  };
+  for (const Case &c : cases) {
+    const IniFile file(c.text);
+    std::ostringstream out, err;
+    EXPECT_EQ(runIniCommand(file.path.string(), true, out, err), 0);
+    EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
+    std::size_t from = 0;
+    for (const std::string &warning : c.warnings) {
+      const std::size_t at = err.str().find(warning, from);
+      EXPECT_NE(at, std::string::npos) << "missing: " << warning << "\nin:\n" << err.str();
+      if (at != std::string::npos) from = at;
+    }
+    if (c.warnings.empty()) {
+      EXPECT_EQ(err.str(), "") << c.text;
+    }
+  }
+}
+
+TEST(IniCheckTest, PlainOutputNamesEverySetting) {
+  const IniFile file("[CONFIGURATION]\nactivateKeyScript=NUMPAD1\nmaxVel=180.5\nscreenEffect=1\n"
+                     "soundEffect=1\nuseWKey=0\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(runIniCommand(file.path.string(), false, out, err), 0);
+  const std::string text = out.str();
+  for (const char *line : {"activateKeyScript  NUMPAD1 (0x61)", "maxVel             180.5 km/h",
+                           "useWKey            off (boost with Shift)", "allVehicles        off"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST(IniCheckTest, UnreadableFileIsExitTwo) {
+  std::ostringstream out, err;
+  EXPECT_EQ(runIniCommand("/nonexistent/quillon.ini", false, out, err), 2);
+  EXPECT_EQ(err.str(),
+            "quillon-sim: cannot read /nonexistent/quillon.ini: No such file or directory\n");
+  EXPECT_EQ(runIniCommand(std::filesystem::temp_directory_path().string(), false, out, err), 2);
+}

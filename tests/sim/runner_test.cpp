@@ -1,0 +1,170 @@
+// The scenario runner with the real plug-in: events reach it, expectations judge it, runs repeat.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "sim/cli/report.h"
+#include "sim/cli/scenario_file.h"
+
+namespace {
+
+const char *const onIni = R"(ini = """
+[CONFIGURATION]
+activateKeyScript=F5
+infiniteNitro=1
+maxVel=300
+screenEffect=1
+soundEffect=1
+useWKey=1
+allVehicles=0
+"""
+[[vehicle]]
+name = "car"
+speed = 20
+cruiseSpeed = 20
+[player]
+vehicle = "car"
+throttle = true
+[[event]]
+at = 0.5
+keyTap = "F5"
+)";
+
+RunResult run(const std::string &toml, FrameObserver *observer = nullptr) {
+  const Scenario scenario = parseScenario(toml, "t.toml");
+  return runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = observer});
+}
+
+std::string messages(const RunResult &result) {
+  std::string all = result.setupError + result.pluginError;
+  for (const ExpectationFailure &failure : result.failures)
+    all += "\nline " + std::to_string(failure.line) + ": " + failure.message;
+  return all;
+}
+
+} // namespace
+
+TEST(ScenarioRunnerTest, HeldKeysRepeatSoABoostOutlastsTheFiveSecondKeyTimeout) {
+  // Shift+W pressed at 2 s: without repeats the plug-in would forget them at 7 s.
+  const RunResult result = run("duration = 9\n" + std::string(onIni) + R"([[event]]
+at = 2
+keyDown = ["SHIFT", "W"]
+[[event]]
+at = 7
+speed = 20  # back below maxVel, which stops the boost long before
+[[event]]
+at = 8.5
+keyUp = ["SHIFT", "W"]
+[[expect]]
+from = 7.5
+to = 8.0
+called = "SET_VEHICLE_FORWARD_SPEED"
+[[expect]]
+from = 8.6
+to = 8.9
+notCalled = "SET_VEHICLE_FORWARD_SPEED"
+)");
+  EXPECT_EQ(result.exitCode(), 0) << messages(result);
+}
+
+TEST(ScenarioRunnerTest, FailuresSayWhenWhatWasExpectedAndWhatHappened) {
+  const RunResult result = run("duration = 3\n" + std::string(onIni) + R"([[expect]]
+at = 0.25
+modActive = true
+[[expect]]
+from = 1.0
+to = 2.0
+banner = "DEACTIVATED"
+[[expect]]
+at = 2.5
+speedKmh = [0, 50]
+[[expect]]
+from = 0.5
+to = 2.0
+notCalled = "END_TEXT_COMMAND_THEFEED_POST_TICKER"
+[[expect]]
+at = 2.9
+reserve = 100
+modActive = true
+)");
+  ASSERT_EQ(result.exitCode(), 1);
+  ASSERT_EQ(result.failures.size(), 4u) << messages(result);
+  EXPECT_EQ(result.failures[0].line, 22);
+  EXPECT_EQ(result.failures[0].message,
+            "at 0.250 s (frame 15): expected modActive true, got false");
+  EXPECT_EQ(
+      result.failures[1].message,
+      "from 1.000 to 2.000 s: expected a banner containing \"DEACTIVATED\"; posted: \"QUILLON "
+      "ACTIVATED | [v 0.4] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\"");
+  EXPECT_EQ(result.failures[2].message,
+            "at 2.500 s (frame 150): expected speed in [0, 50] km/h, got 72.0 km/h");
+  EXPECT_EQ(result.failures[3].message.rfind("from 0.500 to 2.000 s, first at 0.5", 0), 0u);
+  EXPECT_NE(
+      result.failures[3].message.find("expected no call to END_TEXT_COMMAND_THEFEED_POST_TICKER, "
+                                      "but it was called"),
+      std::string::npos);
+}
+
+TEST(ScenarioRunnerTest, SameScenarioGivesTheSameTraceAndTable) {
+  const Scenario demo = parseScenario(demoScenarioText(), "demo.toml");
+  std::string traces[2], tables[2];
+  for (int i = 0; i < 2; ++i) {
+    std::ostringstream trace, table;
+    TraceWriter writer(trace);
+    const RunResult result =
+        runScenario(demo, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer});
+    ASSERT_EQ(result.exitCode(), 0) << messages(result);
+    writeCsv(table, result.samples);
+    traces[i] = trace.str();
+    tables[i] = table.str();
+  }
+  EXPECT_GT(traces[0].size(), 100000u);
+  EXPECT_TRUE(traces[0] == traces[1]);
+  EXPECT_TRUE(tables[0] == tables[1]);
+}
+
+TEST(ScenarioRunnerTest, RunsInItsOwnDirectoryAndComesBack) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const RunResult result = run("duration = 2\n" + std::string(onIni) + R"([[event]]
+at = 1.0
+removeIni = true
+[[expect]]
+from = 1.1
+to = 1.9
+status = "quillon.ini not found"
+)");
+  EXPECT_EQ(result.exitCode(), 0) << messages(result);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_FALSE(std::filesystem::exists(before / "quillon.ini"));
+  bool gone = false;
+  for (const TimelineEntry &entry : result.timeline)
+    gone = gone || entry.text == "quillon.ini gone";
+  EXPECT_TRUE(gone);
+}
+
+TEST(ScenarioRunnerTest, TheClockStartsWhereTheScenarioSaysAndWraps) {
+  const RunResult result = run("duration = 2\nstartTick = 4294966296\n" + std::string(onIni));
+  ASSERT_EQ(result.samples.size(), 120u);
+  EXPECT_EQ(result.samples[0].tick, 4294966296u);
+  EXPECT_EQ(result.samples[60].tick, 0u); // 1000 ms later: 2^32 wraps to 0
+  EXPECT_EQ(result.samples[119].tick, 983u);
+  EXPECT_EQ(result.summary.switchedOn, 1);
+}
+
+TEST(ScenarioRunnerTest, SetupFaultsStopTheRunWithExitTwo) {
+  const RunResult noVehicle = run(R"(duration = 1
+[[event]]
+at = 0.5
+speed = 10
+)");
+  EXPECT_EQ(noVehicle.exitCode(), 2);
+  EXPECT_EQ(noVehicle.setupError,
+            "t.toml:2: at 0.500 s the player has no vehicle to change; name one "
+            "with vehicle = \"...\"");
+
+  const Scenario scenario = parseScenario("duration = 1\n", "t.toml");
+  const RunResult noPlugin = runScenario(scenario, {.pluginPath = "/nonexistent/quillon.so"});
+  EXPECT_EQ(noPlugin.exitCode(), 2);
+  EXPECT_NE(noPlugin.setupError.find("cannot load /nonexistent/quillon.so"), std::string::npos);
+}

@@ -173,7 +173,8 @@ void compareFile(const std::string &path, Tally &tally) {
                 tally.differences - before - shownPerFile);
 }
 
-// The file itself, or the files of a folder in name order; false if there is no such thing.
+// The file itself, or the files of a folder in name order (dot files aside); false if there is no
+// such thing.
 bool listFiles(const std::string &path, std::vector<std::string> &files) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -186,7 +187,8 @@ bool listFiles(const std::string &path, std::vector<std::string> &files) {
   if (search == INVALID_HANDLE_VALUE) return false;
   std::vector<std::string> names;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.')
+      names.push_back(found.cFileName); // dot files describe the folder
   } while (FindNextFileA(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end());

@@ -49,7 +49,8 @@ const NativeTable nativeTable = buildNativeTable();
 
 } // namespace
 
-NativeDispatcher::NativeDispatcher(World& world) : world_(world), table_(&nativeTable) {}
+NativeDispatcher::NativeDispatcher(World& world)
+    : world_(world), table_(&nativeTable), place_(&nativeTable.places[0]) {}
 
 std::string hexHash(std::uint64_t hash) {
   char text[24];
@@ -63,7 +64,7 @@ void NativeDispatcher::fail(std::string message) {
 
 std::uint64_t* NativeDispatcher::callCarefully() {
   result_ = 0;
-  const NativeTable::Place& place = (*table_)[hash_];
+  const NativeTable::Place& place = *place_;
   const NativeInfo* native = nullptr;
   if (started_ && place.argCount >= 0 && place.hash == hash_)
     native = &nativeCatalogue[static_cast<int>(place.id)];

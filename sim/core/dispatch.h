@@ -63,6 +63,7 @@ public:
   // nothing is logged or has failed.
   void init(std::uint64_t hash) {
     hash_ = hash;
+    place_ = &(*table_)[hash]; // found while the arguments are pushed
     started_ = true;
     argCount_ = 0;
   }
@@ -71,7 +72,7 @@ public:
     ++argCount_; // beyond the slots, only counted: the call reports it
   }
   std::uint64_t* call() { // null once the run has failed
-    const NativeTable::Place& place = (*table_)[hash_];
+    const NativeTable::Place& place = *place_;
     if (!started_ || place.hash != hash_ || place.argCount != argCount_ || logging || failed())
       return callCarefully();
     started_ = false;
@@ -95,6 +96,7 @@ private:
   World& world_;
   const NativeTable* table_;
   std::uint64_t hash_ = 0;
+  const NativeTable::Place* place_; // where hash_ would be in the table
   bool started_ = false;
   std::array<std::uint64_t, 8> args_{};
   int argCount_ = 0;

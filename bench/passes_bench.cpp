@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,7 +62,8 @@ BENCHMARK_CAPTURE(pass, boosting, SceneKind::Boosting);
 BENCHMARK_CAPTURE(pass, refill_only, SceneKind::RefillOnly);
 BENCHMARK_CAPTURE(pass, missing_file, SceneKind::MissingFile);
 
-// Keeps the fastest repetition of each benchmark: on a shared machine the others only add noise.
+// Keeps the fastest repetition of each benchmark, in CPU time (user and system): on a shared
+// machine the slower ones and the time spent waiting for a core only add noise.
 class FastestRunReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> fastestNs;
@@ -74,7 +75,7 @@ public:
           run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       if (run.error_occurred) errors[name] = run.error_message;
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() * nanosecondsPer(run.time_unit);
+      const double ns = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
       auto [at, added] = fastestNs.try_emplace(name, ns);
       if (!added) at->second = std::min(at->second, ns);
     }
@@ -131,7 +132,7 @@ struct Row {
 
 std::string verdict(bool met) { return met ? "yes" : "**no**"; }
 
-// Wall time of one quiet run of the simulator, or nothing when it fails.
+// CPU time (user and system) of one quiet run of the simulator, or nothing when it fails.
 std::optional<double> timeWholeRun() {
   std::vector<std::string> words = {options.simPath, "run", options.scenarioPath, "--quiet"};
   std::vector<char*> argv;
@@ -141,7 +142,6 @@ std::optional<double> timeWholeRun() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -150,13 +150,16 @@ std::optional<double> timeWholeRun() {
     return std::nullopt;
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto nanoseconds = [](const timeval& time) {
+    return time.tv_sec * 1e9 + time.tv_usec * 1e3;
+  };
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s run %s --quiet failed (status %d)\n", argv[0], argv[2], status);
     return std::nullopt;
   }
-  return took.count();
+  return nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
 }
 
 void addPassRows(std::vector<Row>& rows, const FastestRunReporter& reporter, double floorNs) {
@@ -232,7 +235,7 @@ void addFigureRows(std::vector<Row>& rows) {
 }
 
 void printTable(const std::vector<Row>& rows) {
-  std::printf("| benchmark | time | × floor | goal | met |\n|---|---|---|---|---|\n");
+  std::printf("| benchmark | CPU time | × floor | goal | met |\n|---|---|---|---|---|\n");
   for (const Row& row : rows)
     std::printf("| %s | %s | %s | %s | %s |\n", row.benchmark.c_str(), row.time.c_str(),
                 row.ratio.c_str(), row.goal.c_str(), row.met.c_str());

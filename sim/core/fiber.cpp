@@ -28,7 +28,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(QUILLON_UCONTEXT_FIBERS) // ucontext on request, to compare
 #define QUILLON_STACK_SWITCH 1
 #else
 #include <ucontext.h>
@@ -98,17 +98,20 @@ struct ParkedState {
   void (*returnTo)();
 };
 static_assert(sizeof(ParkedState) == 64);
+
+using Context = void*; // a parked stack pointer
+void switchContext(Context* park, Context* resume) { quillonSwitchStack(park, *resume); }
+} // namespace
+#else
+namespace {
+using Context = ucontext_t;
+void switchContext(Context* park, Context* resume) { swapcontext(park, resume); }
 } // namespace
 #endif
 
 struct Fiber::Impl {
-#ifdef QUILLON_STACK_SWITCH
-  void* hostStack = nullptr;  // parked host stack pointer while the fiber runs
-  void* fiberStack = nullptr; // parked fiber stack pointer while the host runs
-#else
-  ucontext_t host{};
-  ucontext_t fiber{};
-#endif
+  Context host{};  // where the host resumes while the fiber runs
+  Context fiber{}; // where the fiber resumes while the host runs
   std::unique_ptr<unsigned char[]> stack;
   std::size_t stackSize = 0;
   Entry entry = nullptr;
@@ -122,21 +125,6 @@ struct Fiber::Impl {
   void* hostTsan = nullptr;
   void* fiberTsan = nullptr;
 #endif
-
-  void switchToFiber() {
-#ifdef QUILLON_STACK_SWITCH
-    quillonSwitchStack(&hostStack, fiberStack);
-#else
-    swapcontext(&host, &fiber);
-#endif
-  }
-  void switchToHost() {
-#ifdef QUILLON_STACK_SWITCH
-    quillonSwitchStack(&fiberStack, hostStack);
-#else
-    swapcontext(&fiber, &host);
-#endif
-  }
 };
 
 namespace {
@@ -161,7 +149,7 @@ void prepareStack(Fiber::Impl& impl) {
   // 16-byte aligned, so the entry sees the stack as a call would leave it.
   void* parked = reinterpret_cast<void*>(top - sizeof(ParkedState) - 16);
   std::memcpy(parked, &initial, sizeof initial);
-  impl.fiberStack = parked;
+  impl.fiber = parked;
 }
 #else
 void startFiber(unsigned high, unsigned low) {
@@ -207,7 +195,7 @@ void Fiber::resume() {
 #ifdef QUILLON_ASAN
   __sanitizer_start_switch_fiber(&impl_->hostFakeStack, impl_->stack.get(), impl_->stackSize);
 #endif
-  impl_->switchToFiber();
+  switchContext(&impl_->host, &impl_->fiber);
 #ifdef QUILLON_ASAN
   __sanitizer_finish_switch_fiber(impl_->hostFakeStack, nullptr, nullptr);
 #endif
@@ -222,7 +210,7 @@ void Fiber::yieldToHost() {
   void* fiberFakeStack = nullptr;
   __sanitizer_start_switch_fiber(&fiberFakeStack, impl_->hostStackBottom, impl_->hostStackSize);
 #endif
-  impl_->switchToHost();
+  switchContext(&impl_->fiber, &impl_->host);
 #ifdef QUILLON_ASAN
   __sanitizer_finish_switch_fiber(fiberFakeStack, &impl_->hostStackBottom, &impl_->hostStackSize);
 #endif

@@ -134,6 +134,7 @@ int runCommand(const RunCommand &command) {
            "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
                std::to_string(request.hud.frame) + "): " + request.path);
   }
+  releasePictureCaches();
   if (!written) return 2;
   return result.exitCode();
 }
@@ -164,7 +165,8 @@ int main(int argc, char **argv) {
       ->type_name("FILE");
   runApp
       ->add_option("--snapshot", run.snapshots, "The HUD of the frame at TIME seconds (repeatable)")
-      ->type_name("TIME=FILE.png");
+      ->type_name("TIME=FILE.png")
+      ->allow_extra_args(false); // one TIME=FILE each time, so a scenario may follow
   runApp
       ->add_option("--plugin", run.pluginPath,
                    "The plug-in to load (default: quillon.so beside "

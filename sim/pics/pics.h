@@ -21,6 +21,10 @@ struct HudFrame {
 // Every rectangle and text as drawn, feed posts in the feed area, on a plain backdrop. PNG.
 bool writeSnapshot(const std::string &path, const HudFrame &hud, std::string &error);
 
+// Lets go of cairo's and fontconfig's caches once all pictures are written, so leak checkers
+// see a clean exit.
+void releasePictureCaches();
+
 // Keeps the HUD of the frames asked for while a scenario runs.
 class SnapshotCollector : public FrameObserver {
 public:

@@ -1,6 +1,7 @@
 // sim/pics/snapshot.cpp - one frame's HUD as a PNG: rectangles, styled text with the game's
 // colour codes, centring, wrap and outline, and feed posts in the feed area.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,11 @@ bool writeSnapshot(const std::string &path, const HudFrame &hud, std::string &er
   if (status != CAIRO_STATUS_SUCCESS)
     error = "cannot write " + path + ": " + cairo_status_to_string(status);
   return status == CAIRO_STATUS_SUCCESS;
+}
+
+void releasePictureCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 SnapshotCollector::SnapshotCollector(const Scenario &scenario,

@@ -66,8 +66,10 @@ TEST_F(CliTest, BadScenarioIsExitTwoWithFileAndLine) {
 TEST_F(CliTest, FailedExpectationIsExitOneAndSaysWhere) {
   const std::string path =
       file("fail.toml", "duration = 1\n[[expect]]\nat = 0.5\nmodActive = true\n");
-  const Outcome outcome = run("run --quiet " + path);
+  const std::string snapshot = file("at-half.png");
+  const Outcome outcome = run("run --quiet --snapshot 0.5=" + snapshot + " " + path); // file last
   EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(fs::exists(snapshot));
   EXPECT_NE(outcome.output.find("FAILED " + path +
                                 ":2: at 0.500 s (frame 30): expected modActive true, got false"),
             std::string::npos)

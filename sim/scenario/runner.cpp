@@ -113,7 +113,11 @@ public:
 private:
   void setUpWorld();
   bool bindPlugin();
-  bool apply(const ScenarioEvent &event, double nowMs);
+  bool apply(const ScenarioEvent &event, double nowMs); // every action, in the documented order
+  bool applyIni(const ScenarioEvent &e, std::vector<std::string> &said);
+  void applyInput(const ScenarioEvent &e, double nowMs, std::vector<std::string> &said);
+  void applyPlayer(const ScenarioEvent &e, std::vector<std::string> &said);
+  void applyDriving(const ScenarioEvent &e, std::vector<std::string> &said);
   std::string applyVehicleChanges(const ScenarioEvent &event);
   void sendKey(std::uint32_t code, bool down, double nowMs);
   void deliverKeysDue(double nowMs);
@@ -235,8 +239,7 @@ std::string Run::applyVehicleChanges(const ScenarioEvent &e) {
   return v->name + ": " + joined(parts);
 }
 
-bool Run::apply(const ScenarioEvent &e, double nowMs) {
-  std::vector<std::string> said;
+bool Run::applyIni(const ScenarioEvent &e, std::vector<std::string> &said) {
   if (e.ini) {
     const bool existed = fs::exists("quillon.ini");
     if (!directory_.writeIni(*e.ini)) {
@@ -249,6 +252,10 @@ bool Run::apply(const ScenarioEvent &e, double nowMs) {
     directory_.removeIni();
     said.push_back("quillon.ini removed");
   }
+  return true;
+}
+
+void Run::applyInput(const ScenarioEvent &e, double nowMs, std::vector<std::string> &said) {
   for (std::uint32_t code : e.keysDown)
     sendKey(code, true, nowMs);
   for (std::uint32_t code : e.keysUp)
@@ -266,6 +273,9 @@ bool Run::apply(const ScenarioEvent &e, double nowMs) {
     world_.setControl(control, false);
   if (!e.controlsDown.empty()) said.push_back(controlList(e.controlsDown) + " down");
   if (!e.controlsUp.empty()) said.push_back(controlList(e.controlsUp) + " up");
+}
+
+void Run::applyPlayer(const ScenarioEvent &e, std::vector<std::string> &said) {
   if (e.leave) {
     world_.leaveVehicle();
     said.push_back("gets out");
@@ -286,8 +296,9 @@ bool Run::apply(const ScenarioEvent &e, double nowMs) {
     world_.leaveVehicle();
     said.push_back("player respawns on foot");
   }
-  if (std::string changed = applyVehicleChanges(e); !changed.empty()) said.push_back(changed);
-  if (!result_.setupError.empty()) return false;
+}
+
+void Run::applyDriving(const ScenarioEvent &e, std::vector<std::string> &said) {
   if (e.throttle) {
     world_.throttle = *e.throttle;
     said.push_back(*e.throttle ? "throttle on" : "throttle off");
@@ -302,6 +313,16 @@ bool Run::apply(const ScenarioEvent &e, double nowMs) {
     said.push_back("resolution " + std::to_string(e.resolution->first) + "x" +
                    std::to_string(e.resolution->second));
   }
+}
+
+bool Run::apply(const ScenarioEvent &e, double nowMs) {
+  std::vector<std::string> said;
+  if (!applyIni(e, said)) return false;
+  applyInput(e, nowMs, said);
+  applyPlayer(e, said);
+  if (std::string changed = applyVehicleChanges(e); !changed.empty()) said.push_back(changed);
+  if (!result_.setupError.empty()) return false;
+  applyDriving(e, said);
   timeline_.addAction(e.at, joined(said));
   return true;
 }

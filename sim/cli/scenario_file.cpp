@@ -9,6 +9,7 @@
 
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
+#include "sim/scenario/runner.h"
 
 namespace {
 
@@ -306,13 +307,18 @@ private:
     s_.throttle = t.boolean("throttle").value_or(false);
   }
 
-  double readTime(const TableReader &t, const std::string &key, double latest) const {
+  // A time in the run; a point in time must also fall on a frame (the last one starts a little
+  // before the end), while the end of a span may be the end of the run itself.
+  double readTime(const TableReader &t, const std::string &key, bool spanEnd = false) const {
     const std::optional<double> time = t.number(key, 0.0, 86400.0);
     if (!time) t.fail(0, "missing " + key + " = <seconds>");
-    if (*time > latest)
-      t.fail(*t.get(key), key + " = " + TableReader::formatValue(*time) +
-                              " s is past the end of the run (duration = " +
+    const std::string said = key + " = " + TableReader::formatValue(*time) + " s";
+    if (*time > s_.duration)
+      t.fail(*t.get(key), said + " is past the end of the run (duration = " +
                               TableReader::formatValue(s_.duration) + " s)");
+    if (!spanEnd && s_.frameAt(*time) >= s_.frameCount())
+      t.fail(*t.get(key), said + " comes after the last frame, which starts at " +
+                              formatSeconds(s_.timeOf(s_.frameCount() - 1)) + " s");
     return *time;
   }
 
@@ -320,7 +326,7 @@ private:
     const TableReader t(table, s_.source, "[[event]]", eventKeys);
     ScenarioEvent e;
     e.line = static_cast<int>(t.lineOf());
-    e.at = readTime(t, "at", s_.duration);
+    e.at = readTime(t, "at");
     e.ini = t.string("ini");
     e.removeIni = t.flag("removeIni");
     e.keysDown = readKeys(t, "keyDown");
@@ -356,12 +362,12 @@ private:
     e.line = static_cast<int>(t.lineOf());
     if (t.has("at")) {
       if (t.has("from") || t.has("to")) t.fail(*t.get("at"), "use either at, or from and to");
-      e.from = e.to = readTime(t, "at", s_.timeOf(s_.frameCount() - 1));
+      e.from = e.to = readTime(t, "at");
     } else {
       if (!t.has("from") || !t.has("to"))
         t.fail(0, "an [[expect]] needs at = <seconds>, or from and to");
-      e.from = readTime(t, "from", s_.timeOf(s_.frameCount() - 1));
-      e.to = readTime(t, "to", s_.duration);
+      e.from = readTime(t, "from");
+      e.to = readTime(t, "to", true);
       if (e.to <= e.from) t.fail(*t.get("to"), "to must be later than from");
     }
     e.modActive = t.boolean("modActive");

@@ -96,6 +96,8 @@ TEST(ScenarioLoaderTest, FaultsNameFileLineAndProblem) {
       {"[[event]]\nat = 1\nenter = \"bus\"\n", "s.toml:3: no vehicle named \"bus\""},
       {"duration = 5\n[[event]]\nat = 7\nthrottle = true\n",
        "s.toml:3: at = 7 s is past the end of the run (duration = 5 s)"},
+      {"duration = 1\n[[expect]]\nat = 0.99\nmodActive = true\n",
+       "s.toml:3: at = 0.99 s comes after the last frame, which starts at 0.983 s"},
       {"[[event]]\nat = 1\n", "s.toml:1: this [[event]] has a time but nothing happens in it"},
       {"[[expect]]\nat = 1\n", "s.toml:1: this [[expect]] checks nothing"},
       {"[[expect]]\nfrom = 1\nto = 2\ncalled = \"DRAW_RECTS\"\n",

@@ -128,14 +128,17 @@ void printReport(std::ostream &out, const Scenario &scenario, const RunResult &r
 
   const RunSummary &s = result.summary;
   const int failed = static_cast<int>(result.failures.size());
+  char held[64] = "no expectations";
+  if (s.expectations)
+    std::snprintf(held, sizeof held, "%d of %d expectation%s held", s.expectations - failed,
+                  s.expectations, s.expectations == 1 ? "" : "s");
   char line[320];
   std::snprintf(line, sizeof line,
-                "%s: %s, %d of %d expectation%s held (%.2f s in %llu frames; switched on %dx, off "
-                "%dx; %d boost step%s; top speed %s km/h; lowest reserve %.1f)",
+                "%s: %s, %s (%.2f s in %llu frames; switched on %dx, off %dx; %d boost step%s; top "
+                "speed %s km/h; lowest reserve %.1f)",
                 scenario.name.c_str(), failed || !result.pluginError.empty() ? "FAILED" : "ok",
-                s.expectations - failed, s.expectations, s.expectations == 1 ? "" : "s",
-                scenario.timeOf(s.frames), static_cast<unsigned long long>(s.frames), s.switchedOn,
-                s.switchedOff, s.boostSteps, s.boostSteps == 1 ? "" : "s",
+                held, scenario.timeOf(s.frames), static_cast<unsigned long long>(s.frames),
+                s.switchedOn, s.switchedOff, s.boostSteps, s.boostSteps == 1 ? "" : "s",
                 formatKmh(s.topSpeed).c_str(), s.lowestReserve);
   out << line << "\n";
 }

@@ -185,7 +185,7 @@ void addPassRows(std::vector<Row>& rows, const FastestRunReporter& reporter, dou
     const double ratio = found->second / floorNs;
     const bool hasGoal = goal.limit > 0;
     rows.push_back({goal.label, formatTime(found->second), formatRatio(ratio),
-                    hasGoal ? "≤ " + formatRatio(goal.limit) + " × floor" : "report",
+                    hasGoal ? "≤ " + formatRatio(goal.limit) + " × floor" : "—",
                     hasGoal ? verdict(ratio <= goal.limit) : ""});
   }
 }
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<Row> rows = {
-      {"floor: fopen + fclose of quillon.ini", formatTime(floor->second), "1.00", "", ""}};
+      {"floor: fopen + fclose of quillon.ini", formatTime(floor->second), "1.00", "—", ""}};
   addPassRows(rows, reporter, floor->second);
   addWholeRunRow(rows, floor->second);
   addFigureRows(rows);

@@ -63,7 +63,7 @@ Scene::Scene(SceneKind kind, const std::string& pluginPath, bool warmUp)
       host_(world_, {.frameMs = 1000.0 / 60.0, .startTick = 1000000}) {
   car_ = world_.addVehicle({.name = "car", .kind = VehicleKind::Car, .speed = cruisingSpeed});
   world_.enterVehicle(car_);
-  host_.natives().logging = false; // nobody reads the call log, as in a quiet run
+  host_.natives().logging = false; // nobody reads the call log here
   if (!host_.load(pluginPath) || !warmUp) return;
   runPass(); // the first probe reads the file
   if (isSwitchedOn(kind)) {

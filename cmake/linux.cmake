@@ -19,6 +19,8 @@ add_library(quillon_plugin MODULE ${QUILLON_PLUGIN_SOURCES})
 set_target_properties(quillon_plugin PROPERTIES OUTPUT_NAME quillon PREFIX "")
 target_include_directories(quillon_plugin PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(quillon_plugin PRIVATE -Wl,-Bsymbolic)
+# Host imports called through the GOT directly, as a DLL calls through its import table.
+target_compile_options(quillon_plugin PRIVATE -fno-plt)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quillon_plugin PRIVATE -fno-gnu-unique)
 endif()

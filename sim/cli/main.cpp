@@ -102,7 +102,9 @@ int runCommand(const RunCommand &command) {
   SnapshotCollector snapshots(scenario, asks);
   observers.add(&snapshots);
 
-  const RunResult result = runScenario(scenario, {.pluginPath = plugin, .observer = &observers});
+  const RunResult result = runScenario(
+      scenario,
+      {.pluginPath = plugin, .observer = &observers, .recordCalls = !command.tracePath.empty()});
   if (!result.setupError.empty()) return usageError(result.setupError);
   printReport(std::cout, scenario, result, command.quiet);
 

@@ -69,15 +69,9 @@ private:
   std::string error_;
 };
 
-std::string describeSettings(const Settings &s) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "key %s, maxVel %g km/h, %s to boost, screen effect %s, sound %s, infinite reserve "
-                "%s, all vehicles %s",
-                keyName(s.activationKey).c_str(), s.maxVel, s.useWKey ? "Shift+W" : "Shift",
-                s.screenEffect ? "on" : "off", s.soundEffect ? "on" : "off",
-                s.infiniteNitro ? "on" : "off", s.allVehicles ? "on" : "off");
-  return text;
+bool expectsCalls(const Scenario &scenario) {
+  return std::any_of(scenario.expectations.begin(), scenario.expectations.end(),
+                     [](const Expectation &e) { return !e.called.empty() || !e.notCalled.empty(); });
 }
 
 std::string keyList(const std::vector<std::uint32_t> &codes) {
@@ -367,6 +361,7 @@ RunResult Run::execute() {
   setUpWorld();
   if (!bindPlugin()) return std::move(result_);
 
+  host_.natives().logging = options_.recordCalls || expectsCalls(scenario_);
   timeline_.add(0.0, describeStart());
   const std::uint64_t frames = scenario_.frameCount();
   std::size_t nextEvent = 0;
@@ -386,8 +381,7 @@ RunResult Run::execute() {
       break;
     }
     const FrameSample s = sample();
-    const PluginView plugin{*settingsFileFound_, *settingsLoaded_,
-                            *settingsLoaded_ ? describeSettings(*settings_) : std::string()};
+    const PluginView plugin{*settingsFileFound_, *settingsLoaded_, settings_};
     const std::vector<CallRecord> &calls = host_.natives().log;
     if (options_.observer) options_.observer->onFrame(s, world_, calls);
     checker_.onFrame(s, world_, calls);

@@ -64,6 +64,7 @@ public:
 struct RunOptions {
   std::string pluginPath; // absolute: the run changes the working directory
   FrameObserver *observer = nullptr;
+  bool recordCalls = true; // the observer reads the call log; expectations on calls need it too
 };
 
 // Runs in a fresh temporary working directory holding the scenario's quillon.ini, and returns

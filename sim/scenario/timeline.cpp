@@ -7,6 +7,21 @@
 
 namespace {
 
+std::string describeSettings(const Settings &s) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "key %s, maxVel %g km/h, %s to boost, screen effect %s, sound %s, infinite reserve "
+                "%s, all vehicles %s",
+                keyName(s.activationKey).c_str(), s.maxVel, s.useWKey ? "Shift+W" : "Shift",
+                s.screenEffect ? "on" : "off", s.soundEffect ? "on" : "off",
+                s.infiniteNitro ? "on" : "off", s.allVehicles ? "on" : "off");
+  return text;
+}
+
+} // namespace
+
+namespace {
+
 std::string reserveText(float level) {
   char text[16];
   std::snprintf(text, sizeof text, "%.1f", level);
@@ -107,7 +122,7 @@ void TimelineTracker::onFrame(const FrameSample &sample, const World &world,
       add(sample.time, "reserve full again");
   }
   if (plugin.settingsLoaded && !previousPlugin_.settingsLoaded)
-    add(sample.time, "quillon.ini read: " + plugin.settingsRead);
+    add(sample.time, "quillon.ini read: " + describeSettings(*plugin.settings));
 
   trackText(status_, sample.statusText, sample, "status text");
   trackText(banner_, world.frame.feedPosts.empty() ? std::string() : world.frame.feedPosts.back(),

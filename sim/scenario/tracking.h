@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "sim/scenario/runner.h"
 
 // Plug-in state beyond the sample that the timeline reports on.
 struct PluginView {
   bool settingsFileFound = false;
   bool settingsLoaded = false;
-  std::string settingsRead; // one-line description of the settings once read
+  const Settings *settings = nullptr; // described once, when the file is read
 };
 
 // Turns frame samples into timeline entries: switches, banners, status text, boost spans,

@@ -63,6 +63,13 @@ int utf8SequenceLength(unsigned char lead) {
   return 0; // not a lead byte
 }
 
+// A whole sequence can still be malformed: an overlong form (an ASCII letter or a NUL spelt in
+// more bytes than it needs), a surrogate, or a value past U+10FFFF.
+bool isWellFormed(char32_t c, int length) {
+  constexpr char32_t shortestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c >= shortestOfLength[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
 // UTF-8 to Windows-1252; a malformed sequence counts as one unknown character, and a character
 // beyond 16 bits as the two halves Windows keeps it in.
 std::string fromUtf8(std::string_view bytes) {
@@ -75,7 +82,7 @@ std::string fromUtf8(std::string_view bytes) {
     while (taken < length && at + taken < bytes.size() &&
            (static_cast<unsigned char>(bytes[at + taken]) & 0xC0) == 0x80)
       c = (c << 6) | (bytes[at + taken++] & 0x3F);
-    if (taken < length || length == 0) c = 0xFFFD;
+    if (taken < length || length == 0 || !isWellFormed(c, length)) c = 0xFFFD;
     out += c > 0xFFFF ? "??" : std::string(1, inWindows1252(c));
     at += taken;
   }

@@ -1,0 +1,19 @@
+// fuzz/support/world_moves.h - turns bytes into a run of the plug-in: world changes, keys and
+// pad controls at arbitrary times, the settings file coming and going.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "fuzz/support/plugin_run.h"
+
+struct WorldRunLimits {
+  std::uint64_t frames = 3000;       // the run stops once this many frames have run
+  std::size_t floodMessages = 10000; // most keyboard messages one move may send
+};
+
+// Runs the plug-in through the moves the bytes spell and returns the first broken rule, or an
+// empty string. onFrame sees every frame's facts.
+std::string runWorldInput(const std::uint8_t *data, std::size_t size, WorldRunLimits limits = {},
+                          const std::function<void(const FrameFacts &)> &onFrame = {});

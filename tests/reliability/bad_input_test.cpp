@@ -1,0 +1,268 @@
+// Bad input, one test per kind, each with the behaviour it gets: settings files, keyboard
+// messages and game answers that no one should send, and the plug-in's rules hold throughout.
+#include <dlfcn.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+#include <random>
+
+#include "plugin/keyboard.h"
+#include "reliability_fixture.h"
+
+namespace {
+
+// Removes quillon.ini just before the given read (0 = the first) the plug-in makes; -1 never.
+int removeIniBeforeRead = -1;
+
+} // namespace
+
+// Stands between the plug-in and the host's reader (this executable exports it, so the loaded
+// plug-in binds to it first), to take the file away between the probe and the read.
+extern "C" std::uint32_t GetPrivateProfileStringA(const char *section, const char *key,
+                                                  const char *defaultValue, char *buffer,
+                                                  std::uint32_t size, const char *path) {
+  using Reader = std::uint32_t (*)(const char *, const char *, const char *, char *, std::uint32_t,
+                                   const char *);
+  static const auto hostReader =
+      reinterpret_cast<Reader>(dlsym(RTLD_NEXT, "GetPrivateProfileStringA"));
+  if (removeIniBeforeRead >= 0 && removeIniBeforeRead-- == 0)
+    std::filesystem::remove("quillon.ini");
+  return hostReader(section, key, defaultValue, buffer, size, path);
+}
+
+namespace {
+
+std::string binaryBytes() {
+  std::mt19937 random(7);
+  std::string bytes(4096, '\0');
+  for (char &byte : bytes)
+    byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+std::string tenMegabyteLine() { return std::string(10 << 20, 'A'); }
+std::string tenMegabyteValue() {
+  return "[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=250" + std::string(10 << 20, 'x');
+}
+std::string withNulByte() {
+  return std::string("[CONFIGURATION]\nactivateKeyScript=F7\0junk\nmaxVel=300\nuseWKey=1\n", 62);
+}
+std::string onlyByteOrderMark() { return "\xEF\xBB\xBF"; }
+std::string withCrlf() {
+  return "[CONFIGURATION]\r\nactivateKeyScript=F7\r\nmaxVel=300\r\nuseWKey=1\r\n";
+}
+std::string empty() { return ""; }
+
+struct IniCase {
+  const char *name;
+  std::string (*contents)(); // null: a directory stands at quillon.ini
+  std::uint32_t key;         // what the settings hold once it was read
+  float maxVel;
+  bool useWKey;
+};
+
+// Every row is found and read; an unreadable value reads as empty: the key stays F5, maxVel
+// becomes 0 (no boost ever) and every switch false.
+const IniCase iniCases[] = {
+    {"Empty", empty, keyF5, 0.0f, false},
+    {"Binary", binaryBytes, keyF5, 0.0f, false},
+    {"TenMegabyteSingleLine", tenMegabyteLine, keyF5, 0.0f, false},
+    {"TenMegabyteValueCutTo31Characters", tenMegabyteValue, keyF7, 250.0f, false},
+    {"NulByteEndsTheValue", withNulByte, keyF7, 300.0f, true},
+    {"OnlyAByteOrderMark", onlyByteOrderMark, keyF5, 0.0f, false},
+    {"Crlf", withCrlf, keyF7, 300.0f, true},
+    // Linux opens a directory for reading, so it counts as found and reads as empty; the
+    // Windows build cannot open it and shows the missing-file message instead.
+    {"DirectoryOnLinux", nullptr, keyF5, 0.0f, false},
+};
+
+void PrintTo(const IniCase &c, std::ostream *out) { *out << c.name; }
+
+class IniFileTest : public ReliabilityTest, public ::testing::WithParamInterface<IniCase> {};
+
+bool missingFileMessageShown(const World &world) {
+  for (const DrawnText &text : world.frame.texts)
+    if (text.text == missingFileMessage) return true;
+  return false;
+}
+
+} // namespace
+
+TEST_P(IniFileTest, IsReadAsTheRulesSay) {
+  const IniCase &c = GetParam();
+  create();
+  if (c.contents)
+    run->dir.writeIni(c.contents());
+  else
+    run->dir.makeIniDirectory();
+  load();
+  for (int i = 0; i < 3; ++i) {
+    frames(1);
+    EXPECT_FALSE(missingFileMessageShown(run->world));
+  }
+  EXPECT_EQ(run->settings().activationKey, c.key);
+  EXPECT_EQ(run->settings().maxVel, c.maxVel);
+  EXPECT_EQ(run->settings().useWKey, c.useWKey);
+  switchOn(c.key);
+  EXPECT_EQ(boost(10, c.useWKey), c.maxVel >= 72.0f ? 10 : 0); // 20 m/s is 72 km/h
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, IniFileTest, ::testing::ValuesIn(iniCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class BadInputTest : public ReliabilityTest {
+protected:
+  void TearDown() override { removeIniBeforeRead = -1; }
+};
+
+// The probe opened it, the reader finds nothing: every value reads as empty, and since the
+// file is read only once, the values stay so until the game restarts.
+TEST_F(BadInputTest, IniRemovedBetweenProbeAndRead) {
+  start(typicalIni);
+  removeIniBeforeRead = 0;
+  frames(1);
+  EXPECT_EQ(run->settings().activationKey, keyF5);
+  EXPECT_EQ(run->settings().maxVel, 0.0f);
+  EXPECT_FALSE(run->settings().useWKey);
+  frames(2);
+  EXPECT_TRUE(missingFileMessageShown(run->world)); // gone at the next probe
+  run->dir.writeIni(typicalIni);
+  frames(120);
+  EXPECT_EQ(run->settings().maxVel, 0.0f); // not read again
+}
+
+// Removed after three of the seven reads: those three keep what the file said.
+TEST_F(BadInputTest, IniRemovedPartWayThroughTheRead) {
+  start("[CONFIGURATION]\nactivateKeyScript=F7\ninfiniteNitro=1\nmaxVel=250\nscreenEffect=1\n"
+        "soundEffect=1\nuseWKey=1\nallVehicles=1\n");
+  removeIniBeforeRead = 3;
+  frames(1);
+  const Settings &s = run->settings();
+  EXPECT_EQ(s.activationKey, keyF7);
+  EXPECT_TRUE(s.infiniteNitro);
+  EXPECT_EQ(s.maxVel, 250.0f);
+  EXPECT_FALSE(s.screenEffect);
+  EXPECT_FALSE(s.soundEffect);
+  EXPECT_FALSE(s.useWKey);
+  EXPECT_FALSE(s.allVehicles);
+}
+
+// An unreadable file cannot be opened, so it counts as missing; once readable it is read.
+TEST_F(BadInputTest, UnreadableIniCountsAsMissingUntilReadable) {
+  start(nullptr);
+  run->dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=300\n");
+  ::chmod(run->dir.iniPath().c_str(), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ::setfsuid(65534); // root reads anything; the file checks of an ordinary user
+  const bool ran = run->frames(2);
+  const bool shown = missingFileMessageShown(run->world);
+  const bool loaded = run->settings().activationKey == keyF7;
+  if (root) ::setfsuid(0);
+  ASSERT_TRUE(ran) << run->problem();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(loaded);
+  frames(60); // the rest of the missing-file second
+  ::chmod(run->dir.iniPath().c_str(), 0644);
+  frames(2);
+  EXPECT_EQ(run->settings().activationKey, keyF7);
+}
+
+TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {
+  start();
+  frames(2);
+  const auto *keyStates = static_cast<const KeyState *>(run->host().pluginSymbol("keyStates"));
+  ASSERT_NE(keyStates, nullptr);
+  for (std::uint32_t code : {255u, 256u, 0x174u, 0xFFFFFFFFu}) { // 0x174 is F5 plus 256
+    run->sendKey(code, true);
+    run->sendKey(code, false);
+    frames(5);
+  }
+  EXPECT_FALSE(run->modActive());
+  for (int key = 0; key < 255; ++key)
+    EXPECT_EQ(keyStates[key].tickCount.load(), 0u) << key;
+}
+
+// Only the latest message counts, so a release alone reads like the end of a tap.
+TEST_F(BadInputTest, ReleaseWithNoPress) {
+  start();
+  frames(2);
+  run->sendKey(keyF5, false);
+  frames(1);
+  EXPECT_TRUE(run->modActive()); // switched on, as a tap would
+  frames(61);
+  run->sendKey(keyShift, false);
+  run->sendKey(keyW, false);
+  frames(5);
+  EXPECT_EQ(run->boostLevel(), 100.0f); // not held: no boost
+}
+
+TEST_F(BadInputTest, TenThousandMessagesInOneFrame) {
+  start();
+  frames(2);
+  for (int i = 0; i < 10000; ++i)
+    run->sendKey(keyF5, i % 2 == 0); // ends with a release
+  frames(1);
+  EXPECT_TRUE(run->modActive());
+  frames(61);
+  EXPECT_TRUE(run->modActive()); // one switch, not five thousand
+  for (int i = 0; i < 10000; ++i)
+    run->sendKey(i % 2 ? keyShift : keyW, true);
+  frames(1);
+  EXPECT_EQ(run->lastFrame().boostSteps, 1);
+}
+
+TEST_F(BadInputTest, SpeedsNoCarHasNeverBoost) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float speed : {std::numeric_limits<float>::quiet_NaN(), -5.0f, 1e30f, inf, -inf}) {
+    SCOPED_TRACE(speed);
+    start();
+    switchOn();
+    EXPECT_EQ(boost(5, true, speed), 0);
+    EXPECT_EQ(run->boostLevel(), 100.0f);
+    EXPECT_TRUE(run->lastFrame().gaugeDrawn); // the refill step still draws it
+  }
+}
+
+TEST_F(BadInputTest, VehicleHandleZeroOrMinusOne) {
+  struct Case {
+    const char *name;
+    std::int32_t handle;
+    bool vehicleThere;
+    int steps;
+    bool gauge;
+  };
+  const Case cases[] = {
+      {"0 is no vehicle: on foot, nothing drawn", 0, false, 0, false},
+      {"-1 with nothing there: in it, at speed 0", -1, false, 0, true},
+      {"-1 naming a real car: boosts as any other", -1, true, 5, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    switchOn();
+    if (c.vehicleThere) run->world.vehicle(car)->handle = c.handle;
+    run->world.usingVehicle = run->world.lastVehicle = c.handle;
+    EXPECT_EQ(boost(5), c.steps);
+    EXPECT_EQ(run->lastFrame().gaugeDrawn, c.gauge);
+  }
+}
+
+// A screen of no size gets no gauge; a one-pixel screen gets one a hundred screens wide.
+TEST_F(BadInputTest, ScreenResolutionZeroAndOne) {
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    start();
+    run->world.screenWidth = run->world.screenHeight = side;
+    switchOn();
+    EXPECT_EQ(boost(3), 3);
+    const std::vector<DrawnRect> &rects = run->world.frame.rects;
+    ASSERT_EQ(rects.size(), side ? 4u : 0u); // frame and fill, after the step and the refill
+    if (side) {
+      EXPECT_EQ(rects[0].width, 100.0f);
+    }
+  }
+}

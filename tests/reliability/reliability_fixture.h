@@ -1,0 +1,60 @@
+// The real plug-in run frame by frame with every per-frame rule checked, in a car at 20 m/s.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fuzz/support/plugin_run.h"
+
+inline constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF7 = 0x76;
+inline constexpr const char *typicalIni = "[CONFIGURATION]\n"
+                                          "activateKeyScript=F5\n"
+                                          "infiniteNitro=0\n"
+                                          "maxVel=300\n"
+                                          "screenEffect=1\n"
+                                          "soundEffect=1\n"
+                                          "useWKey=1\n"
+                                          "allVehicles=0\n";
+
+class ReliabilityTest : public ::testing::Test {
+protected:
+  std::unique_ptr<PluginRun> run;
+  std::int32_t car = 0;
+
+  // The clock starts well past 5 s unless told otherwise: an untouched key entry reads as held
+  // while the clock is below that.
+  void create(std::uint32_t startTick = 1000000) {
+    run.reset(); // the old run hands back the working directory first
+    run = std::make_unique<PluginRun>(HostOptions{.startTick = startTick});
+    car = run->world.addVehicle({.name = "car", .kind = VehicleKind::Car, .speed = 20.0f});
+    run->world.enterVehicle(car);
+  }
+  void load() { ASSERT_TRUE(run->load()) << run->problem(); }
+  void start(const char *ini = typicalIni, std::uint32_t startTick = 1000000) {
+    create(startTick);
+    if (ini) run->dir.writeIni(ini);
+    load();
+  }
+  void frames(std::uint64_t count) { ASSERT_TRUE(run->frames(count)) << run->problem(); }
+
+  void switchOn(std::uint32_t key = keyF5) {
+    run->tap(key);
+    frames(62); // the banner's second and the pass after it
+    ASSERT_TRUE(run->modActive());
+  }
+
+  // Holds the boost keys for this many passes at this speed; returns the boost steps made.
+  int boost(int passes, bool withW = true, float speed = 20.0f) {
+    int steps = 0;
+    for (int i = 0; i < passes; ++i) {
+      run->sendKey(keyShift, true);
+      if (withW) run->sendKey(keyW, true);
+      if (SimVehicle *vehicle = run->world.playerVehicle()) vehicle->speed = speed;
+      if (!run->frame()) ADD_FAILURE() << run->problem();
+      steps += run->lastFrame().boostSteps;
+    }
+    run->sendKey(keyShift, false);
+    run->sendKey(keyW, false);
+    return steps;
+  }
+};

@@ -122,6 +122,7 @@ bool PluginRun::fail(std::string what) {
 
 bool PluginRun::load() {
   host_ = std::make_unique<StandInHost>(world, options_);
+  host_->natives().logging = true; // the checks read every call
   if (!host_->load(pluginPath_)) return fail(host_->error());
   boostLevel_ = static_cast<float *>(host_->pluginSymbol("boostLevel"));
   modActive_ = static_cast<bool *>(host_->pluginSymbol("modActive"));

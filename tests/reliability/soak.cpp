@@ -58,6 +58,7 @@ public:
   SoakReport run(std::uint64_t passes, std::uint64_t warmUpPasses,
                  const std::function<void(std::uint64_t)> &progress) {
     if (!run_.load()) return finish();
+    report_.heapAtStart = heapInUse();
     bool measured = false;
     while (run_.passes() < passes && ok()) {
       playRoundFrame(run_.framesRun() % roundFrames);
@@ -179,7 +180,7 @@ std::string describe(const SoakReport &r) {
       text, sizeof text,
       "passes: %llu (%llu frames, %.1f hours of play at 60 fps)\n"
       "boost steps: %llu, refills: %llu, switched on: %llu, off: %llu, reserve %.1f to %.1f\n"
-      "heap in use: %lld bytes after warm-up, %lld at the end (%+lld)\n"
+      "heap in use: %lld bytes at the start, %lld after warm-up, %lld at the end (%+lld)\n"
       "resident: %.1f MB after warm-up, %.1f MB at the end\n"
       "refill counter: %d after running into the top; refill rule there: %s\n"
       "result: %s\n",
@@ -187,9 +188,10 @@ std::string describe(const SoakReport &r) {
       static_cast<double>(r.frames) / 60.0 / 3600.0, static_cast<unsigned long long>(r.boostSteps),
       static_cast<unsigned long long>(r.refills), static_cast<unsigned long long>(r.switchedOn),
       static_cast<unsigned long long>(r.switchedOff), r.lowestReserve, r.highestReserve,
-      static_cast<long long>(r.heapAfterWarmUp), static_cast<long long>(r.heapAtEnd),
-      static_cast<long long>(r.heapAtEnd - r.heapAfterWarmUp), r.residentAfterWarmUp / 1048576.0,
-      r.residentAtEnd / 1048576.0, r.counterAtTop, r.refillRuleAtTop ? "right" : "WRONG",
+      static_cast<long long>(r.heapAtStart), static_cast<long long>(r.heapAfterWarmUp),
+      static_cast<long long>(r.heapAtEnd), static_cast<long long>(r.heapAtEnd - r.heapAfterWarmUp),
+      r.residentAfterWarmUp / 1048576.0, r.residentAtEnd / 1048576.0, r.counterAtTop,
+      r.refillRuleAtTop ? "right" : "WRONG",
       r.problem.empty() ? "every rule held" : r.problem.c_str());
   return text;
 }

@@ -9,7 +9,7 @@ struct SoakReport {
   std::uint64_t passes = 0, frames = 0;
   std::uint64_t boostSteps = 0, refills = 0, switchedOn = 0, switchedOff = 0;
   float lowestReserve = 100.0f, highestReserve = 0.0f;
-  std::int64_t heapAfterWarmUp = 0, heapAtEnd = 0; // bytes in use
+  std::int64_t heapAtStart = 0, heapAfterWarmUp = 0, heapAtEnd = 0; // bytes in use
   std::int64_t residentAfterWarmUp = 0, residentAtEnd = 0;
   std::int32_t counterAtTop = 0; // refill counter after its fast-forward to the top
   bool refillRuleAtTop = false;  // +2 at once, then every 12 passes, after saturating

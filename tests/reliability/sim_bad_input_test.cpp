@@ -1,0 +1,68 @@
+// quillon-sim given bad input: each row exits with 2 and a message that names the problem (and
+// for a scenario fault, the file and line).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output; // stdout and stderr together
+};
+
+Outcome runSim(const std::string &arguments) {
+  const std::string command = std::string(QUILLON_SIM_PATH) + " " + arguments + " 2>&1";
+  Outcome outcome;
+  FILE *pipe = popen(command.c_str(), "r");
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    outcome.output.append(chunk, got);
+  const int status = pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+struct SimCase {
+  const char *name;
+  const char *scenario; // written to bad.toml; null: none
+  const char *arguments;
+  const char *message;
+};
+
+const SimCase simCases[] = {
+    {"unknown option", "duration = 1.0\n", "run --frobnicate bad.toml",
+     "The following argument was not expected: --frobnicate"},
+    {"missing file", nullptr, "run absent.toml", "absent.toml"},
+    {"typo in a key", "duration = 2.0\n[[event]]\nat = 0.5\nkeyTapp = \"F5\"\n", "run bad.toml",
+     "bad.toml:4: unknown key \"keyTapp\" in [[event]]; did you mean \"keyTap\"?"},
+    {"event in the past", "duration = 2.0\n[[event]]\nat = -1.0\nkeyTap = \"F5\"\n", "run bad.toml",
+     "bad.toml:3: at = -1 is out of range (0 to 86400)"},
+    {"negative duration", "duration = -5\n", "run bad.toml",
+     "bad.toml:1: duration = -5 is out of range"},
+};
+
+} // namespace
+
+TEST(SimBadInputTest, ExitsWithTwoAndSaysWhatIsWrong) {
+  const fs::path dir = fs::temp_directory_path() / "quillon-sim-bad-input";
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  for (const SimCase &c : simCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("bad.toml");
+    if (c.scenario) std::ofstream("bad.toml") << c.scenario;
+    const Outcome outcome = runSim(c.arguments);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+}

@@ -1,0 +1,30 @@
+// The hook's keyboard thread and the script at once: one thread floods the plug-in's handler
+// while the script runs its passes, asking isKeyDown and isKeyJustUp and resetting entries.
+// Under ThreadSanitizer a race in the key table, or between the handler and the host's clock,
+// is reported here.
+#include <atomic>
+#include <thread>
+
+#include "reliability_fixture.h"
+
+TEST_F(ReliabilityTest, KeyboardFloodFromAnotherThreadWhileThePluginRuns) {
+  start();
+  frames(2);
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> sent{0};
+  std::thread keyboard([&] {
+    const std::uint32_t keys[] = {keyF5, keyShift, keyW, 0x41, 255, 0xFFFFFFFFu};
+    for (std::uint64_t i = 0; !stop.load(); ++i) {
+      run->sendKey(keys[i % std::size(keys)], (i / std::size(keys)) % 2 == 0);
+      sent.fetch_add(1);
+    }
+  });
+  int switches = 0;
+  for (int frame = 0; frame < 3000 && run->frame(); ++frame)
+    switches += run->lastFrame().bannerPosted;
+  stop = true;
+  keyboard.join();
+  EXPECT_EQ(run->problem(), "");
+  EXPECT_GT(sent.load(), 3000u);
+  EXPECT_GT(switches, 0); // F5 taps arrived and were acted on
+}

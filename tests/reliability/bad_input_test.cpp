@@ -122,7 +122,7 @@ protected:
 // The probe opened it, the reader finds nothing: every value reads as empty, and since the
 // file is read only once, the values stay so until the game restarts.
 TEST_F(BadInputTest, IniRemovedBetweenProbeAndRead) {
-  start(typicalIni);
+  start(defaultIni);
   removeIniBeforeRead = 0;
   frames(1);
   EXPECT_EQ(run->settings().activationKey, keyF5);
@@ -130,7 +130,7 @@ TEST_F(BadInputTest, IniRemovedBetweenProbeAndRead) {
   EXPECT_FALSE(run->settings().useWKey);
   frames(2);
   EXPECT_TRUE(missingFileMessageShown(run->world)); // gone at the next probe
-  run->dir.writeIni(typicalIni);
+  run->dir.writeIni(defaultIni);
   frames(120);
   EXPECT_EQ(run->settings().maxVel, 0.0f); // not read again
 }

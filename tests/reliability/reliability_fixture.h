@@ -5,16 +5,9 @@
 #include <memory>
 
 #include "fuzz/support/plugin_run.h"
+#include "tests/plugin/plugin_fixture.h" // the usual quillon.ini and key codes
 
-inline constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF7 = 0x76;
-inline constexpr const char *typicalIni = "[CONFIGURATION]\n"
-                                          "activateKeyScript=F5\n"
-                                          "infiniteNitro=0\n"
-                                          "maxVel=300\n"
-                                          "screenEffect=1\n"
-                                          "soundEffect=1\n"
-                                          "useWKey=1\n"
-                                          "allVehicles=0\n";
+inline constexpr std::uint32_t keyF7 = 0x76;
 
 class ReliabilityTest : public ::testing::Test {
 protected:
@@ -30,7 +23,7 @@ protected:
     run->world.enterVehicle(car);
   }
   void load() { ASSERT_TRUE(run->load()) << run->problem(); }
-  void start(const char *ini = typicalIni, std::uint32_t startTick = 1000000) {
+  void start(const char *ini = defaultIni, std::uint32_t startTick = 1000000) {
     create(startTick);
     if (ini) run->dir.writeIni(ini);
     load();

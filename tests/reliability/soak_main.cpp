@@ -13,6 +13,10 @@ int main(int argc, char **argv) {
   }
   const std::uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
   const std::uint64_t warmUp = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;
+  // Printed first, so the output's buffer is in place before the heap is measured.
+  std::printf("soak: %llu passes, the heap measured after %llu\n",
+              static_cast<unsigned long long>(passes), static_cast<unsigned long long>(warmUp));
+  std::fflush(stdout);
   const SoakReport report = runSoak(passes, warmUp, [](std::uint64_t done) {
     std::printf("  %llu passes...\n", static_cast<unsigned long long>(done));
     std::fflush(stdout);

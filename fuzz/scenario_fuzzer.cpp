@@ -1,6 +1,6 @@
 // fuzz/scenario_fuzzer.cpp - the scenario loader on arbitrary bytes: either a scenario that holds
 // together, or an error naming the file and a line of the text. A short valid scenario is also
-// run, and must start and finish without a setup fault or a misuse of the host.
+// run: any fault it meets names its line too, and the plug-in never misuses the host.
 #include <algorithm>
 #include <charconv>
 #include <set>
@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   expectHoldsTogether(scenario);
   if (scenario.frameCount() > 120) return 0; // longer runs only slow the fuzzer down
   const RunResult result = runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH});
-  if (!result.setupError.empty())
-    reportBrokenProperty("a loaded scenario failed to set up: " + result.setupError);
+  // Some faults show only as the run goes (a change to the vehicle of a player on foot): they
+  // too must name their line.
+  if (!result.setupError.empty()) expectLineInMessage(result.setupError, text);
   if (!result.pluginError.empty())
     reportBrokenProperty("the plug-in misused the host: " + result.pluginError);
   return 0;

@@ -6,6 +6,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <regex>
@@ -33,9 +35,13 @@ bool sameName(std::string stored, std::string wanted) {
 
 // Code points of the Windows-1252 bytes 0x80 to 0x9F, as glibc's converter decodes them; the
 // five it leaves unassigned stand for themselves.
-std::map<char32_t, char> windows1252Specials() {
-  std::map<char32_t, char> specials;
+std::map<char32_t, char> windows1252From80To9F() {
+  std::map<char32_t, char> byCodePoint;
   iconv_t convert = iconv_open("UTF-32LE", "WINDOWS-1252");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    std::perror("iconv_open WINDOWS-1252 (glibc's gconv modules)");
+    std::abort();
+  }
   for (int byte = 0x80; byte <= 0x9F; ++byte) {
     char in = static_cast<char>(byte), out[4] = {};
     char *from = &in, *to = out;
@@ -43,17 +49,17 @@ std::map<char32_t, char> windows1252Specials() {
     char32_t codePoint = static_cast<char32_t>(byte);
     if (iconv(convert, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1))
       codePoint = static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8;
-    specials[codePoint] = static_cast<char>(byte);
+    byCodePoint[codePoint] = static_cast<char>(byte);
   }
   iconv_close(convert);
-  return specials;
+  return byCodePoint;
 }
 
 char toWindows1252(char32_t c) {
-  static const std::map<char32_t, char> specials = windows1252Specials();
+  static const std::map<char32_t, char> byCodePoint = windows1252From80To9F();
   if (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  const auto found = specials.find(c);
-  return found == specials.end() ? '?' : found->second;
+  const auto found = byCodePoint.find(c);
+  return found == byCodePoint.end() ? '?' : found->second;
 }
 
 // UTF-8: a lead byte and the continuation bytes that follow it, up to the length the lead

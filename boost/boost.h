@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-extern bool effectsStarted;              // effect or sound started since the last refill step
-extern std::int32_t refillFrameCounter;  // refill steps since the last refill
+extern bool effectsStarted;             // effect or sound started since the last refill step
+extern std::int32_t refillFrameCounter; // refill steps since the last refill
 
 void updateBoost();
 void applyBoost();

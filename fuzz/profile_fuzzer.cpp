@@ -15,7 +15,7 @@ const std::string iniPath = scratchFile("quillon-profile-fuzz.ini");
 constexpr std::size_t referenceLimit = 256; // the reference is slow on long files
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteReader bytes(data, size);
   const std::uint8_t nulls = bytes.byte(); // which pointers are null, one bit each
   const std::string section = bytes.text(16, '\n'), key = bytes.text(16, '\n');
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // Exactly bufferSize bytes, so AddressSanitizer sees a write past the end.
   const auto buffer = std::make_unique<char[]>(bufferSize);
   std::memset(buffer.get(), 'X', bufferSize);
-  const char *sectionArg = nulls & 1 ? nullptr : section.c_str();
-  const char *keyArg = nulls & 2 ? nullptr : key.c_str();
-  const char *defaultArg = nulls & 4 ? nullptr : fallback.c_str();
-  char *bufferArg = nulls & 8 ? nullptr : buffer.get();
+  const char* sectionArg = nulls & 1 ? nullptr : section.c_str();
+  const char* keyArg = nulls & 2 ? nullptr : key.c_str();
+  const char* defaultArg = nulls & 4 ? nullptr : fallback.c_str();
+  char* bufferArg = nulls & 8 ? nullptr : buffer.get();
   const std::uint32_t length = GetPrivateProfileStringA(sectionArg, keyArg, defaultArg, bufferArg,
                                                         bufferSize, iniPath.c_str());
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr const char *source = "fuzz.toml";
+constexpr const char* source = "fuzz.toml";
 
-void expectLineInMessage(const std::string &message, std::string_view text) {
+void expectLineInMessage(const std::string& message, std::string_view text) {
   const std::string prefix = std::string(source) + ":";
   std::size_t line = 0;
-  const char *digits = message.data() + prefix.size();
+  const char* digits = message.data() + prefix.size();
   const auto [end, error] = std::from_chars(digits, message.data() + message.size(), line);
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   if (!message.starts_with(prefix) || error != std::errc() ||
@@ -28,39 +28,39 @@ void expectLineInMessage(const std::string &message, std::string_view text) {
                          std::to_string(lines) + ": " + message);
 }
 
-bool knownVehicle(const Scenario &s, const std::optional<std::string> &name) {
+bool knownVehicle(const Scenario& s, const std::optional<std::string>& name) {
   return !name || std::any_of(s.vehicles.begin(), s.vehicles.end(),
-                              [&](const VehicleSetup &v) { return v.name == *name; });
+                              [&](const VehicleSetup& v) { return v.name == *name; });
 }
 
-void expectHoldsTogether(const Scenario &s) {
+void expectHoldsTogether(const Scenario& s) {
   if (!(s.frameMs >= 0.1 && s.frameMs <= 1000.0) || !(s.duration > 0.0) || s.frameCount() == 0)
     reportBrokenProperty("frame length or duration out of range");
   std::set<std::string> names;
-  for (const VehicleSetup &v : s.vehicles)
+  for (const VehicleSetup& v : s.vehicles)
     if (!names.insert(v.name).second) reportBrokenProperty("two vehicles named " + v.name);
   if (!knownVehicle(s, s.startVehicle)) reportBrokenProperty("starts in an unknown vehicle");
   for (std::size_t i = 0; i < s.events.size(); ++i) {
-    const ScenarioEvent &e = s.events[i];
+    const ScenarioEvent& e = s.events[i];
     if (!(e.at >= 0.0) || s.frameAt(e.at) >= s.frameCount())
       reportBrokenProperty("event at " + std::to_string(e.at) + " s outside the run");
     if (i > 0 && e.at < s.events[i - 1].at) reportBrokenProperty("events out of time order");
     if (!knownVehicle(s, e.enter) || !knownVehicle(s, e.switchTo) || !knownVehicle(s, e.vehicle))
       reportBrokenProperty("event names an unknown vehicle");
   }
-  for (const Expectation &e : s.expectations)
+  for (const Expectation& e : s.expectations)
     if (!(e.from >= 0.0) || e.to < e.from || e.to > s.duration)
       reportBrokenProperty("expectation span outside the run");
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   Scenario scenario;
   try {
     scenario = parseScenario(text, source);
-  } catch (const ScenarioError &error) {
+  } catch (const ScenarioError& error) {
     expectLineInMessage(error.what(), text);
     return 0;
   }

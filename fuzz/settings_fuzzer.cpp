@@ -14,13 +14,13 @@ namespace {
 
 const std::string iniPath = scratchFile("quillon-settings-fuzz.ini");
 
-std::string valueOf(const char *key) {
+std::string valueOf(const char* key) {
   char value[32];
   GetPrivateProfileStringA("CONFIGURATION", key, "", value, sizeof value, iniPath.c_str());
   return value;
 }
 
-void expectFlag(const char *key, bool actual) {
+void expectFlag(const char* key, bool actual) {
   const std::string value = valueOf(key);
   if (actual != (value == "1"))
     reportBrokenProperty(std::string(key) + " is " + (actual ? "true" : "false") + " for \"" +
@@ -29,7 +29,7 @@ void expectFlag(const char *key, bool actual) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteReader bytes(data, size);
   Settings settings; // whatever it held before, so an unwritten field shows
   settings.activationKey = bytes.u32();

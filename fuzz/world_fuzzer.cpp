@@ -12,14 +12,14 @@ constexpr std::size_t counterCount = 1 << 14;
 __attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t behaviour[counterCount];
 
 void count(std::uint32_t index) {
-  std::uint8_t &counter = behaviour[index % counterCount];
+  std::uint8_t& counter = behaviour[index % counterCount];
   if (counter < 255) ++counter;
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint32_t previous = 0;
-  const std::string problem = runWorldInput(data, size, {}, [&](const FrameFacts &facts) {
+  const std::string problem = runWorldInput(data, size, {}, [&](const FrameFacts& facts) {
     const std::uint32_t code = facts.code();
     count(code);
     count(previous * 2654435761u ^ code); // pairs of frames: what follows what

@@ -88,9 +88,7 @@ void SET_TEXT_EDGE(std::int32_t p0, std::int32_t red, std::int32_t green, std::i
                    std::int32_t alpha) {
   invoke<void>(0x441603240D202FA6, p0, red, green, blue, alpha);
 }
-void BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char* label) {
-  invoke<void>(0x25FBB336DF1804CB, label);
-}
+void BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char* label) { invoke<void>(0x25FBB336DF1804CB, label); }
 void ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text) {
   invoke<void>(0x6C188BE134E074AA, text);
 }
@@ -108,9 +106,7 @@ void DRAW_RECT(float x, float y, float width, float height, std::int32_t red, st
                std::int32_t blue, std::int32_t alpha) {
   invoke<void>(0x3A618A217E5154F0, x, y, width, height, red, green, blue, alpha);
 }
-void BEGIN_TEXT_COMMAND_THEFEED_POST(const char* label) {
-  invoke<void>(0x202709F4C58A0424, label);
-}
+void BEGIN_TEXT_COMMAND_THEFEED_POST(const char* label) { invoke<void>(0x202709F4C58A0424, label); }
 std::int32_t END_TEXT_COMMAND_THEFEED_POST_TICKER(bool blink, bool showInBrief) {
   return invoke<std::int32_t>(0x2ED7843F8F801023, blink, showInBrief);
 }

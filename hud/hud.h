@@ -7,7 +7,7 @@
 
 extern std::string statusText;
 extern std::uint32_t statusTextExpiry; // set time + 2500 ms, wrapping
-extern bool statusTextSet; // nothing is drawn before the first setStatusText
+extern bool statusTextSet;             // nothing is drawn before the first setStatusText
 
 bool isInExcludedVehicle(Ped ped); // plane, heli, boat or train
 void drawGauge();

@@ -57,7 +57,7 @@ template <class FormatText> void runBannerLoop(FormatText formatText) {
 
 void showActivatedBanner() {
   modActive = true;
-  runBannerLoop([](char (&text)[256]) {
+  runBannerLoop([](char(&text)[256]) {
     const char* format =
         settings.useWKey
             ? "QUILLON ACTIVATED\n~g~[v %s]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx"
@@ -68,7 +68,7 @@ void showActivatedBanner() {
 
 void showDeactivatedBanner() {
   modActive = false;
-  runBannerLoop([](char (&text)[256]) {
+  runBannerLoop([](char(&text)[256]) {
     std::snprintf(text, sizeof text, "%s", "QUILLON ~r~DEACTIVATED\n~w~THANKS");
   });
 }

@@ -49,7 +49,7 @@ constexpr char16_t windows1252Specials[32] = {
 // One character as a Windows-1252 byte; '?' for one the code page lacks.
 char inWindows1252(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  const auto *found = std::find(std::begin(windows1252Specials), std::end(windows1252Specials), c);
+  const auto* found = std::find(std::begin(windows1252Specials), std::end(windows1252Specials), c);
   return found == std::end(windows1252Specials)
              ? '?'
              : static_cast<char>(0x80 + (found - std::begin(windows1252Specials)));
@@ -109,10 +109,10 @@ std::string inWindows1252(std::string raw) {
   return raw;
 }
 
-bool readWholeFile(const char *path, std::string &contents) {
+bool readWholeFile(const char* path, std::string& contents) {
   std::string native = path;
   std::replace(native.begin(), native.end(), '\\', '/'); // Windows separators
-  std::FILE *file = std::fopen(native.c_str(), "rb");
+  std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) return false;
   char chunk[4096];
   std::size_t got;
@@ -124,7 +124,7 @@ bool readWholeFile(const char *path, std::string &contents) {
 }
 
 // Lines end at any run of carriage returns and line feeds; blanks around a line are dropped.
-std::string_view nextLine(std::string_view &rest) {
+std::string_view nextLine(std::string_view& rest) {
   const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
   const std::string_view line = rest.substr(0, end);
   rest.remove_prefix(std::min(rest.find_first_not_of("\r\n", end), rest.size()));
@@ -162,7 +162,7 @@ std::optional<std::string_view> findValue(std::string_view contents, std::string
 
 // Copies into the buffer, truncated with its NUL. A value in matching quotes loses them; when
 // the buffer is exactly one short of the unquoted text, Windows drops its last character too.
-std::uint32_t copyValue(std::string_view value, char *buffer, std::uint32_t size) {
+std::uint32_t copyValue(std::string_view value, char* buffer, std::uint32_t size) {
   value = upToNul(value);
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                       value.back() == value.front();
@@ -175,7 +175,7 @@ std::uint32_t copyValue(std::string_view value, char *buffer, std::uint32_t size
 }
 
 // The default loses its trailing spaces, all but a first one.
-std::string_view trimmedDefault(const char *defaultValue) {
+std::string_view trimmedDefault(const char* defaultValue) {
   std::string_view fallback = defaultValue ? defaultValue : "";
   while (fallback.size() > 1 && fallback.back() == ' ')
     fallback.remove_suffix(1);
@@ -184,9 +184,9 @@ std::string_view trimmedDefault(const char *defaultValue) {
 
 } // namespace
 
-extern "C" std::uint32_t GetPrivateProfileStringA(const char *section, const char *key,
-                                                  const char *defaultValue, char *buffer,
-                                                  std::uint32_t size, const char *path) {
+extern "C" std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                                  const char* defaultValue, char* buffer,
+                                                  std::uint32_t size, const char* path) {
   if (!buffer || size == 0) return 0;
   std::string contents;
   std::optional<std::string_view> value;

@@ -9,7 +9,7 @@
 extern "C" {
 std::uint32_t GetTickCount();
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
-                                       const char* defaultValue, char* buffer,
-                                       std::uint32_t size, const char* path);
+                                       const char* defaultValue, char* buffer, std::uint32_t size,
+                                       const char* path);
 }
 #endif

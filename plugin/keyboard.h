@@ -14,8 +14,8 @@ struct KeyState {
 extern KeyState keyStates[255];
 
 void onKeyboardMessage(std::uint32_t key, std::uint16_t repeats, std::uint8_t scanCode,
-                       std::int32_t isExtended, std::int32_t isWithAlt,
-                       std::int32_t wasDownBefore, std::int32_t isUpNow);
+                       std::int32_t isExtended, std::int32_t isWithAlt, std::int32_t wasDownBefore,
+                       std::int32_t isUpNow);
 bool isKeyDown(std::uint32_t key);
 bool isKeyJustUp(std::uint32_t key);
 void resetKeyState(std::uint32_t key);

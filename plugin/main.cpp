@@ -59,5 +59,6 @@ void runMainPass() {
 }
 
 void scriptMain() {
-  for (;;) runMainPass();
+  for (;;)
+    runMainPass();
 }

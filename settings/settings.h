@@ -21,4 +21,4 @@ extern const char* const keyNames[22];
 extern const std::uint32_t keyCodes[22];
 
 void readSettingsFile(Settings& into, const char* path); // the seven keys, in file order
-void probeSettings();                                     // every pass; ends the pass's frame
+void probeSettings();                                    // every pass; ends the pass's frame

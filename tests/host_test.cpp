@@ -90,9 +90,11 @@ TEST(HostTest, KeysReachTheHandlerFromAnyThread) {
   host.sendKey(0x74, true);
   EXPECT_EQ(probe<std::uint32_t>(host, "lastKey"), 0x74u);
   std::thread other([&] {
-    for (int i = 0; i < 1000; ++i) host.sendKey(0x10, i % 2 == 0);
+    for (int i = 0; i < 1000; ++i)
+      host.sendKey(0x10, i % 2 == 0);
   });
-  for (int i = 0; i < 50; ++i) host.runFrame();
+  for (int i = 0; i < 50; ++i)
+    host.runFrame();
   other.join();
   EXPECT_EQ(probe<int>(host, "keyMessages"), 1001);
   EXPECT_TRUE(host.ok());
@@ -115,7 +117,8 @@ TEST(HostTest, MisusedNativesStopTheRunWithAClearError) {
     probe<int>(host, "misuse") = c.misuse;
     host.sendKey(0x41, true);
     bool ran = true;
-    for (int frame = 0; frame < 3 && ran; ++frame) ran = host.runFrame();
+    for (int frame = 0; frame < 3 && ran; ++frame)
+      ran = host.runFrame();
     EXPECT_FALSE(ran) << c.message;
     EXPECT_EQ(host.error(), c.message);
     EXPECT_LE(probe<int>(host, "passes"), 1); // the script is not resumed after the error

@@ -19,7 +19,8 @@ void release(std::uint32_t key) { onKeyboardMessage(key, 1, 0, 0, 0, 1, 1); }
 class KeyboardTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (std::uint32_t key = 0; key < 255; ++key) resetKeyState(key);
+    for (std::uint32_t key = 0; key < 255; ++key)
+      resetKeyState(key);
     now = 100000;
   }
 };
@@ -58,7 +59,8 @@ TEST_F(KeyboardTest, KeysFromTwoHundredFiftyFiveUpAreIgnored) {
     EXPECT_FALSE(isKeyJustUp(key));
     resetKeyState(key); // no entry to touch
   }
-  for (const KeyState& entry : keyStates) EXPECT_EQ(entry.tickCount.load(), 0u);
+  for (const KeyState& entry : keyStates)
+    EXPECT_EQ(entry.tickCount.load(), 0u);
   onKeyboardMessage(254, 1, 0, 0, 0, 0, 0);
   EXPECT_TRUE(isKeyDown(254));
 }
@@ -97,7 +99,8 @@ TEST_F(KeyboardTest, HeldAndJustUpAcrossTheClockWrap) {
 TEST_F(KeyboardTest, HandlerOnAnotherThreadWhileTheScriptReads) {
   std::atomic<bool> stop{false};
   std::thread keyboard([&] {
-    for (int i = 0; !stop; ++i) onKeyboardMessage(0x10 + (i & 7), 1, 0, 0, 0, i & 1, i & 1);
+    for (int i = 0; !stop; ++i)
+      onKeyboardMessage(0x10 + (i & 7), 1, 0, 0, 0, i & 1, i & 1);
   });
   for (int i = 0; i < 100000; ++i) { // a data race here is what ThreadSanitizer reports
     isKeyDown(0x10 + (i & 7));

@@ -15,16 +15,16 @@
 namespace {
 
 struct Lookup {
-  const char *name;
+  const char* name;
   std::string file; // contents of the ini file
-  const char *section;
-  const char *key;
-  const char *expected;
+  const char* section;
+  const char* key;
+  const char* expected;
 };
 
-std::string read(const std::string &path, const char *section, const char *key,
-                 const char *fallback = "dflt", std::uint32_t size = 64,
-                 std::uint32_t *returned = nullptr) {
+std::string read(const std::string& path, const char* section, const char* key,
+                 const char* fallback = "dflt", std::uint32_t size = 64,
+                 std::uint32_t* returned = nullptr) {
   char buffer[128];
   std::memset(buffer, 'X', sizeof buffer);
   const std::uint32_t n =
@@ -48,7 +48,7 @@ protected:
       std::filesystem::temp_directory_path() / ("quillon-profile-" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string write(const std::string &contents) {
+  std::string write(const std::string& contents) {
     const auto path = dir / "test.ini";
     std::ofstream(path, std::ios::binary) << contents;
     return path.string();
@@ -94,7 +94,7 @@ TEST_F(ProfileTest, ReadingRules) {
        "k", "caf\xE9 \x80"},
       {"only ASCII letters match without case", "[S]\n\xC9T\xC9=1\n", "S", "\xE9t\xE9", "dflt"},
   };
-  for (const Lookup &c : cases)
+  for (const Lookup& c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
 }
 
@@ -112,17 +112,17 @@ TEST_F(ProfileTest, TruncatesToTheBufferWithItsNul) {
 // A quoted value loses its quotes; a buffer one short of the unquoted text loses one more.
 TEST_F(ProfileTest, QuotedValueTruncation) {
   const std::string path = write("[S]\nk=\"abcdef\"\n");
-  const std::pair<std::uint32_t, const char *> cases[] = {
-      {9, "abcdef"}, {8, "abcdef"}, {7, "abcde"}, {6, "abcde"}, {2, "a"}, {1, ""}};
-  for (const auto &[size, expected] : cases)
+  const std::pair<std::uint32_t, const char*> cases[] = {{9, "abcdef"}, {8, "abcdef"}, {7, "abcde"},
+                                                         {6, "abcde"},  {2, "a"},      {1, ""}};
+  for (const auto& [size, expected] : cases)
     EXPECT_EQ(read(path, "S", "k", "", size), expected) << "size " << size;
 }
 
 TEST_F(ProfileTest, DefaultLosesTrailingSpacesButOneAndItsQuotes) {
   const std::string path = write("[S]\n");
-  const std::pair<const char *, const char *> cases[] = {
+  const std::pair<const char*, const char*> cases[] = {
       {"dflt  ", "dflt"}, {"   ", " "}, {"  d", "  d"}, {"'q'", "q"}, {"\"q\" ", "q"}, {"", ""}};
-  for (const auto &[fallback, expected] : cases)
+  for (const auto& [fallback, expected] : cases)
     EXPECT_EQ(read(path, "S", "k", fallback), expected) << "default \"" << fallback << '"';
 }
 

@@ -9,7 +9,7 @@
 
 class ByteReader {
 public:
-  ByteReader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return at_ >= size_; }
   std::size_t left() const { return empty() ? 0 : size_ - at_; }
@@ -25,7 +25,7 @@ public:
   bool flag() { return byte() & 1; }
   // A value in [0, count).
   std::size_t below(std::size_t count) { return count ? byte() % count : 0; }
-  template <class T, std::size_t N> const T &pick(const T (&choices)[N]) {
+  template <class T, std::size_t N> const T& pick(const T (&choices)[N]) {
     return choices[below(N)];
   }
 
@@ -40,13 +40,13 @@ public:
     return out;
   }
   std::string rest() {
-    std::string out(reinterpret_cast<const char *>(data_ + at_), left());
+    std::string out(reinterpret_cast<const char*>(data_ + at_), left());
     at_ = size_;
     return out;
   }
 
 private:
-  const std::uint8_t *data_;
+  const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
 };

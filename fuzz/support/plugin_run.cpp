@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const activatedBanners[] = {
+const char* const activatedBanners[] = {
     "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx",
     "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx"};
-const char *const deactivatedBanner = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
+const char* const deactivatedBanner = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
 
 float floatSlot(std::uint64_t slot) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(slot & 0xFFFFFFFFu));
@@ -28,16 +28,16 @@ bool sameFloat(float a, float b) {
          (std::isnan(a) && std::isnan(b));
 }
 
-bool isBannerFor(const std::string &text, bool active) {
+bool isBannerFor(const std::string& text, bool active) {
   if (!active) return text == deactivatedBanner;
   return text == activatedBanners[0] || text == activatedBanners[1];
 }
 
 // At most two speed changes a frame, each 1.02 times a speed read since the previous change.
-std::string brokenSpeedRule(const std::vector<CallRecord> &calls) {
+std::string brokenSpeedRule(const std::vector<CallRecord>& calls) {
   int speedSets = 0;
   std::optional<std::pair<std::int32_t, float>> lastRead;
-  for (const CallRecord &call : calls) {
+  for (const CallRecord& call : calls) {
     if (call.native->id == Native::GET_ENTITY_SPEED) {
       lastRead = {intSlot(call.args[0]), floatSlot(call.result)};
     } else if (call.native->id == Native::SET_VEHICLE_FORWARD_SPEED) {
@@ -55,11 +55,11 @@ std::string brokenSpeedRule(const std::vector<CallRecord> &calls) {
   return {};
 }
 
-std::string brokenDrawingRule(const FrameOutput &out, bool playerDead) {
-  for (const DrawnText &text : out.texts)
+std::string brokenDrawingRule(const FrameOutput& out, bool playerDead) {
+  for (const DrawnText& text : out.texts)
     if (!text.text.empty() && text.text != missingFileMessage)
       return "unexpected text drawn: \"" + text.text + "\"";
-  for (const DrawnRect &rect : out.rects)
+  for (const DrawnRect& rect : out.rects)
     if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height))
       return "rectangle drawn with a coordinate that is not finite";
@@ -67,7 +67,7 @@ std::string brokenDrawingRule(const FrameOutput &out, bool playerDead) {
   if (!out.rects.empty()) return "gauge drawn for a dead player";
   if (!out.effects.empty() || !out.sounds.empty()) return "boost effects for a dead player";
   if (!out.speedsSet.empty()) return "speed changed for a dead player";
-  for (const DrawnText &text : out.texts)
+  for (const DrawnText& text : out.texts)
     if (text.text != missingFileMessage) return "text drawn for a dead player";
   return {};
 }
@@ -124,10 +124,10 @@ bool PluginRun::load() {
   host_ = std::make_unique<StandInHost>(world, options_);
   host_->natives().logging = true; // the checks read every call
   if (!host_->load(pluginPath_)) return fail(host_->error());
-  boostLevel_ = static_cast<float *>(host_->pluginSymbol("boostLevel"));
-  modActive_ = static_cast<bool *>(host_->pluginSymbol("modActive"));
-  settings_ = static_cast<Settings *>(host_->pluginSymbol("settings"));
-  refillFrameCounter_ = static_cast<std::int32_t *>(host_->pluginSymbol("refillFrameCounter"));
+  boostLevel_ = static_cast<float*>(host_->pluginSymbol("boostLevel"));
+  modActive_ = static_cast<bool*>(host_->pluginSymbol("modActive"));
+  settings_ = static_cast<Settings*>(host_->pluginSymbol("settings"));
+  refillFrameCounter_ = static_cast<std::int32_t*>(host_->pluginSymbol("refillFrameCounter"));
   if (!boostLevel_ || !modActive_ || !settings_ || !refillFrameCounter_)
     return fail("the plug-in does not expose its globals");
   return true;
@@ -145,8 +145,8 @@ bool PluginRun::frame() {
   host_->natives().log.clear();
   if (!host_->runFrame()) return fail(host_->error());
   ++framesRun_;
-  const std::vector<CallRecord> &calls = host_->natives().log;
-  const FrameOutput &out = world.frame;
+  const std::vector<CallRecord>& calls = host_->natives().log;
+  const FrameOutput& out = world.frame;
   facts_ = {.passStarted = !calls.empty() && calls.front().native->id == Native::PLAYER_PED_ID,
             .boostSteps = static_cast<int>(out.speedsSet.size()),
             .gaugeDrawn = !out.rects.empty(),
@@ -175,7 +175,7 @@ std::string PluginRun::brokenRule(bool playerDead, bool wasActive) {
   if (std::string broken = brokenSpeedRule(host_->natives().log); !broken.empty()) return broken;
   if (std::string broken = brokenDrawingRule(world.frame, playerDead); !broken.empty())
     return broken;
-  const std::vector<std::string> &posts = world.frame.feedPosts;
+  const std::vector<std::string>& posts = world.frame.feedPosts;
   if (posts.size() > 1) return "more than one banner posted in a frame";
   if (!posts.empty() && !isBannerFor(posts[0], modActive()))
     return "banner \"" + posts[0] + "\" while modActive is " + (modActive() ? "true" : "false");

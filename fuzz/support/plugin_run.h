@@ -15,10 +15,10 @@ class WorkDir {
 public:
   WorkDir();
   ~WorkDir();
-  WorkDir(const WorkDir &) = delete;
-  WorkDir &operator=(const WorkDir &) = delete;
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
 
-  const std::filesystem::path &path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
   std::filesystem::path iniPath() const { return path_ / "quillon.ini"; }
   void writeIni(std::string_view contents); // replaces whatever stands at quillon.ini
   void removeIni();
@@ -54,18 +54,18 @@ public:
   // One frame, then the checks; false from the first broken check or host error on.
   bool frame();
   bool frames(std::uint64_t count);
-  const std::string &problem() const { return problem_; }
+  const std::string& problem() const { return problem_; }
 
   void sendKey(std::uint32_t key, bool down) { host_->sendKey(key, down); }
   void tap(std::uint32_t key);
 
-  StandInHost &host() { return *host_; }
-  float &boostLevel() { return *boostLevel_; }
-  bool &modActive() { return *modActive_; }
-  Settings &settings() { return *settings_; }
-  std::int32_t &refillFrameCounter() { return *refillFrameCounter_; }
+  StandInHost& host() { return *host_; }
+  float& boostLevel() { return *boostLevel_; }
+  bool& modActive() { return *modActive_; }
+  Settings& settings() { return *settings_; }
+  std::int32_t& refillFrameCounter() { return *refillFrameCounter_; }
 
-  const FrameFacts &lastFrame() const { return facts_; }
+  const FrameFacts& lastFrame() const { return facts_; }
   std::uint64_t framesRun() const { return framesRun_; }
   std::uint64_t passes() const { return passes_; }
 
@@ -76,14 +76,14 @@ private:
   HostOptions options_;
   std::string pluginPath_;
   std::unique_ptr<StandInHost> host_;
-  float *boostLevel_ = nullptr;
-  bool *modActive_ = nullptr;
-  Settings *settings_ = nullptr;
-  std::int32_t *refillFrameCounter_ = nullptr;
+  float* boostLevel_ = nullptr;
+  bool* modActive_ = nullptr;
+  Settings* settings_ = nullptr;
+  std::int32_t* refillFrameCounter_ = nullptr;
   FrameFacts facts_;
   std::uint64_t framesRun_ = 0, passes_ = 0;
   std::string problem_;
 };
 
-inline constexpr const char *missingFileMessage =
+inline constexpr const char* missingFileMessage =
     "-= File quillon.ini not found. Using F5 as default key. =-";

@@ -21,12 +21,12 @@ const std::regex sectionHeader("^\\[(.*)\\].*$");   // greedy: the name runs to 
 const std::regex keyLine("^([^=]*)(=(.*))?$");      // the name stops at the first '='
 const std::regex quoted("^([\"'])([\\s\\S]*)\\1$"); // a default may hold line breaks
 
-std::string trimmed(const std::string &text) { return std::regex_replace(text, blanksAtEnds, ""); }
-std::string upToNul(const std::string &text) { return text.substr(0, text.find('\0')); }
+std::string trimmed(const std::string& text) { return std::regex_replace(text, blanksAtEnds, ""); }
+std::string upToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 bool sameName(std::string stored, std::string wanted) {
   const auto lower = [](std::string text) {
-    for (char &c : text)
+    for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return text;
   };
@@ -65,7 +65,7 @@ char toWindows1252(char32_t c) {
 // UTF-8: a lead byte and the continuation bytes that follow it, up to the length the lead
 // announces, make one character; anything short, overlong, a surrogate or past U+10FFFF is one
 // unknown character. Characters past U+FFFF are two unknown halves.
-std::string decodeUtf8(const std::string &bytes) {
+std::string decodeUtf8(const std::string& bytes) {
   std::string out;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -98,7 +98,7 @@ std::string decodeUtf8(const std::string &bytes) {
 }
 
 // UTF-16: every 16-bit unit is one character; an odd last byte is dropped.
-std::string decodeUtf16(const std::string &bytes, bool bigEndian) {
+std::string decodeUtf16(const std::string& bytes, bool bigEndian) {
   std::string out;
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
     const auto high = static_cast<unsigned char>(bytes[at + (bigEndian ? 0 : 1)]);
@@ -108,7 +108,7 @@ std::string decodeUtf16(const std::string &bytes, bool bigEndian) {
   return out;
 }
 
-std::string decoded(const std::string &file) {
+std::string decoded(const std::string& file) {
   if (file.rfind("\xEF\xBB\xBF", 0) == 0) return decodeUtf8(file.substr(3));
   if (file.rfind("\xFF\xFE", 0) == 0) return decodeUtf16(file.substr(2), false);
   if (file.rfind("\xFE\xFF", 0) == 0) return decodeUtf16(file.substr(2), true);
@@ -117,8 +117,8 @@ std::string decoded(const std::string &file) {
 
 // Keys before the first header belong to the section with the empty name. The first header
 // after the wanted section ends the search; so does the key written without '='.
-std::optional<std::string> lookUp(const std::string &text, const std::string &section,
-                                  const std::string &key) {
+std::optional<std::string> lookUp(const std::string& text, const std::string& section,
+                                  const std::string& key) {
   bool inside = section.empty();
   std::smatch match;
   std::sregex_token_iterator part(text.begin(), text.end(), lineBreaks, -1), end;
@@ -140,8 +140,8 @@ std::optional<std::string> lookUp(const std::string &text, const std::string &se
 
 } // namespace
 
-std::string referenceProfileValue(const std::string &fileText, const char *section, const char *key,
-                                  const char *defaultValue, std::uint32_t bufferSize) {
+std::string referenceProfileValue(const std::string& fileText, const char* section, const char* key,
+                                  const char* defaultValue, std::uint32_t bufferSize) {
   if (bufferSize == 0) return {};
   std::optional<std::string> value;
   if (section && key) value = lookUp(decoded(fileText), trimmed(section), trimmed(key));

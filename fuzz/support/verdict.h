@@ -7,13 +7,13 @@
 
 #include <unistd.h>
 
-[[noreturn]] inline void reportBrokenProperty(const std::string &what) {
+[[noreturn]] inline void reportBrokenProperty(const std::string& what) {
   std::fprintf(stderr, "\nbroken property: %s\n", what.c_str());
   std::abort();
 }
 
 // Writes bytes to a file of this process's own, for readers that take a path.
-inline std::string scratchFile(const char *name) {
-  const char *dir = std::getenv("TMPDIR");
+inline std::string scratchFile(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/" + name + "-" + std::to_string(::getpid());
 }

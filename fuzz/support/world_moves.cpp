@@ -19,7 +19,7 @@ const float speedChoices[] = {0.0f,   0.5f, 1.0f, 1.0000001f, 1.01f, 20.0f, 83.3
 const std::int32_t handleChoices[] = {0, -1, 1, 256, 257, 0x7FFFFFFF};
 const std::pair<std::int32_t, std::int32_t> resolutionChoices[] = {
     {0, 0}, {1, 1}, {1280, 720}, {3840, 2160}, {0, 720}, {1280, 0}, {-1, -1}};
-const char *const iniChoices[] = {
+const char* const iniChoices[] = {
     ("[CONFIGURATION]\nactivateKeyScript=F5\ninfiniteNitro=0\nmaxVel=300\nscreenEffect=1\n"
      "soundEffect=1\nuseWKey=1\nallVehicles=0\n"),
     "[CONFIGURATION]\nactivateKeyScript=F7\nuseWKey=0\nallVehicles=1\nmaxVel=250\n",
@@ -32,8 +32,8 @@ const char *const iniChoices[] = {
 
 class WorldPlayer {
 public:
-  WorldPlayer(PluginRun &run, ByteReader &bytes, WorldRunLimits limits,
-              const std::function<void(const FrameFacts &)> &onFrame)
+  WorldPlayer(PluginRun& run, ByteReader& bytes, WorldRunLimits limits,
+              const std::function<void(const FrameFacts&)>& onFrame)
       : run_(run), world_(run.world), bytes_(bytes), limits_(limits), onFrame_(onFrame) {}
 
   void play() {
@@ -56,7 +56,7 @@ private:
     return chosen == 0 ? bytes_.u32() : chosen; // 0 stands for any code at all
   }
 
-  SimVehicle *someVehicle() {
+  SimVehicle* someVehicle() {
     if (world_.vehicles.empty()) return nullptr;
     return &world_.vehicles[bytes_.below(world_.vehicles.size())];
   }
@@ -79,7 +79,7 @@ private:
       setSpeed();
       break;
     case 5:
-      if (SimVehicle *v = someVehicle()) (bytes_.flag() ? v->inAir : v->onAllWheels) ^= true;
+      if (SimVehicle* v = someVehicle()) (bytes_.flag() ? v->inAir : v->onAllWheels) ^= true;
       break;
     case 6:
       changePlayer();
@@ -132,7 +132,7 @@ private:
   void changeVehicles() {
     switch (bytes_.below(6)) {
     case 0:
-      if (SimVehicle *v = someVehicle()) world_.enterVehicle(v->handle);
+      if (SimVehicle* v = someVehicle()) world_.enterVehicle(v->handle);
       break;
     case 1:
       world_.leaveVehicle();
@@ -142,7 +142,7 @@ private:
           {.name = "extra", .kind = static_cast<VehicleKind>(bytes_.below(6)), .speed = 20.0f});
       break;
     case 3:
-      if (SimVehicle *v = someVehicle()) v->exists = !v->exists;
+      if (SimVehicle* v = someVehicle()) v->exists = !v->exists;
       break;
     case 4:
       world_.usingVehicle = bytes_.pick(handleChoices);
@@ -154,7 +154,7 @@ private:
   }
 
   void setSpeed() {
-    SimVehicle *v = bytes_.flag() ? world_.playerVehicle() : someVehicle();
+    SimVehicle* v = bytes_.flag() ? world_.playerVehicle() : someVehicle();
     if (!v) return;
     v->speed = bytes_.flag() ? bytes_.pick(speedChoices)
                              : static_cast<float>(bytes_.byte()) * 150.0f / 255.0f;
@@ -202,14 +202,14 @@ private:
       run_.sendKey(i & 1 ? second : first, i & 2);
   }
 
-  PluginRun &run_;
-  World &world_;
-  ByteReader &bytes_;
+  PluginRun& run_;
+  World& world_;
+  ByteReader& bytes_;
   WorldRunLimits limits_;
-  const std::function<void(const FrameFacts &)> &onFrame_;
+  const std::function<void(const FrameFacts&)>& onFrame_;
 };
 
-std::uint32_t startTick(ByteReader &bytes) {
+std::uint32_t startTick(ByteReader& bytes) {
   switch (bytes.below(4)) {
   case 0:
     return 0xFFFFFFFFu - 499; // half a second before the wrap
@@ -224,8 +224,8 @@ std::uint32_t startTick(ByteReader &bytes) {
 
 } // namespace
 
-std::string runWorldInput(const std::uint8_t *data, std::size_t size, WorldRunLimits limits,
-                          const std::function<void(const FrameFacts &)> &onFrame) {
+std::string runWorldInput(const std::uint8_t* data, std::size_t size, WorldRunLimits limits,
+                          const std::function<void(const FrameFacts&)>& onFrame) {
   ByteReader bytes(data, size);
   PluginRun run({.startTick = startTick(bytes)});
   for (VehicleKind kind : {VehicleKind::Car, VehicleKind::Bike, VehicleKind::Plane,

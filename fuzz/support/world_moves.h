@@ -15,5 +15,5 @@ struct WorldRunLimits {
 
 // Runs the plug-in through the moves the bytes spell and returns the first broken rule, or an
 // empty string. onFrame sees every frame's facts.
-std::string runWorldInput(const std::uint8_t *data, std::size_t size, WorldRunLimits limits = {},
-                          const std::function<void(const FrameFacts &)> &onFrame = {});
+std::string runWorldInput(const std::uint8_t* data, std::size_t size, WorldRunLimits limits = {},
+                          const std::function<void(const FrameFacts&)>& onFrame = {});

@@ -19,12 +19,12 @@ namespace {
 const std::vector<std::string> knownKeys = {"activateKeyScript", "infiniteNitro", "maxVel",
                                             "screenEffect",      "soundEffect",   "useWKey",
                                             "allVehicles"};
-const char *const switchKeys[] = {"infiniteNitro", "screenEffect", "soundEffect", "useWKey",
+const char* const switchKeys[] = {"infiniteNitro", "screenEffect", "soundEffect", "useWKey",
                                   "allVehicles"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-std::string trim(const std::string &text) {
+std::string trim(const std::string& text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && isBlank(text[begin]))
     ++begin;
@@ -34,7 +34,7 @@ std::string trim(const std::string &text) {
 }
 
 std::string lower(std::string text) {
-  for (char &c : text)
+  for (char& c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -47,13 +47,13 @@ struct Layout {
   std::vector<IniWarning> warnings;
 };
 
-const std::string *knownKey(const std::string &name) {
-  for (const std::string &key : knownKeys)
+const std::string* knownKey(const std::string& name) {
+  for (const std::string& key : knownKeys)
     if (lower(key) == lower(name)) return &key;
   return nullptr;
 }
 
-void scanLine(const std::string &raw, int line, int &section, Layout &layout) {
+void scanLine(const std::string& raw, int line, int& section, Layout& layout) {
   const std::string text = trim(raw);
   if (text.empty() || text[0] == ';') return;
   if (text[0] == '[' && text.rfind(']') != std::string::npos) {
@@ -76,7 +76,7 @@ void scanLine(const std::string &raw, int line, int &section, Layout &layout) {
   }
   const std::size_t equals = text.find('=');
   const std::string name = trim(text.substr(0, equals));
-  const std::string *key = knownKey(name);
+  const std::string* key = knownKey(name);
   if (section != 1) {
     if (key && equals != std::string::npos)
       layout.warnings.push_back(
@@ -104,7 +104,7 @@ void scanLine(const std::string &raw, int line, int &section, Layout &layout) {
                                          "); the first one counts"});
 }
 
-Layout scanLayout(const std::string &contents) {
+Layout scanLayout(const std::string& contents) {
   Layout layout;
   std::string text = contents.substr(0, 3) == "\xEF\xBB\xBF" ? contents.substr(3) : contents;
   int section = 0; // 0 before ours, 1 inside it, 2 after it
@@ -122,7 +122,7 @@ Layout scanLayout(const std::string &contents) {
 }
 
 // The value the plug-in gets for a key: the same call with the same 32-byte buffer.
-std::string readValue(const std::string &path, const char *key) {
+std::string readValue(const std::string& path, const char* key) {
   char value[32];
   GetPrivateProfileStringA("CONFIGURATION", key, "", value, sizeof value, path.c_str());
   return value;
@@ -130,7 +130,7 @@ std::string readValue(const std::string &path, const char *key) {
 
 class Checker {
 public:
-  Checker(const std::string &path, const Layout &layout, IniCheck &check)
+  Checker(const std::string& path, const Layout& layout, IniCheck& check)
       : path_(path), layout_(layout), check_(check) {}
 
   void run() {
@@ -144,34 +144,34 @@ public:
     }
     checkActivationKey(before);
     checkMaxVel();
-    for (const char *key : switchKeys)
+    for (const char* key : switchKeys)
       checkSwitch(key, before);
   }
 
 private:
-  int lineOf(const std::string &key) const {
+  int lineOf(const std::string& key) const {
     const auto found = layout_.firstLine.find(key);
     return found == layout_.firstLine.end() ? 0 : found->second;
   }
-  bool present(const std::string &key) const { return layout_.firstLine.count(key) != 0; }
+  bool present(const std::string& key) const { return layout_.firstLine.count(key) != 0; }
   void warn(int line, std::string message) {
     check_.warnings.push_back({line, std::move(message)});
   }
-  void checkTruncation(const char *key, const std::string &value) {
+  void checkTruncation(const char* key, const std::string& value) {
     if (value.size() == 31)
       warn(lineOf(key), std::string(key) + ": only the first 31 characters of the value are read");
   }
 
-  void checkActivationKey(const Settings &before) {
+  void checkActivationKey(const Settings& before) {
     if (!present("activateKeyScript")) return; // the key simply stays F5
     const std::string value = readValue(path_, "activateKeyScript");
     if (std::any_of(std::begin(keyNames), std::end(keyNames),
-                    [&](const char *name) { return value == name; }))
+                    [&](const char* name) { return value == name; }))
       return;
     std::string message = "activateKeyScript = \"" + value +
                           "\" matches no key name, so the key stays " +
                           std::string(before.activationKey == 0x74 ? "F5" : "as it was");
-    for (const char *name : keyNames)
+    for (const char* name : keyNames)
       if (lower(name) == lower(value))
         message += "; names are case-sensitive: write " + std::string(name);
     message += " (accepted: F1-F12, NUMPAD0-NUMPAD9)";
@@ -185,7 +185,7 @@ private:
     }
     const std::string value = readValue(path_, "maxVel");
     checkTruncation("maxVel", value);
-    char *end = nullptr;
+    char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end); // atof's own reading
     const float read = check_.settings.maxVel;
     const int line = lineOf("maxVel");
@@ -201,7 +201,7 @@ private:
       warn(line, "maxVel is in km/h: boosting stops above " + floatText(read) + " km/h");
   }
 
-  void checkSwitch(const char *key, const Settings &before) {
+  void checkSwitch(const char* key, const Settings& before) {
     const bool wasOn = (key == std::string("screenEffect") && before.screenEffect) ||
                        (key == std::string("soundEffect") && before.soundEffect) ||
                        (key == std::string("useWKey") && before.useWKey);
@@ -224,14 +224,14 @@ private:
                                  : ""));
   }
 
-  const std::string &path_;
-  const Layout &layout_;
-  IniCheck &check_;
+  const std::string& path_;
+  const Layout& layout_;
+  IniCheck& check_;
 };
 
 std::string onOff(bool on) { return on ? "on" : "off"; }
 
-void printSettings(std::ostream &out, const std::string &path, const Settings &s) {
+void printSettings(std::ostream& out, const std::string& path, const Settings& s) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%02X", s.activationKey);
   std::string keyText = code;
@@ -248,7 +248,7 @@ void printSettings(std::ostream &out, const std::string &path, const Settings &s
       << "  allVehicles        " << onOff(s.allVehicles) << "\n";
 }
 
-void printJson(std::ostream &out, const Settings &s) {
+void printJson(std::ostream& out, const Settings& s) {
   auto flag = [](bool on) { return on ? "true" : "false"; };
   out << "{\"activationKey\":" << s.activationKey << ",\"infiniteNitro\":" << flag(s.infiniteNitro)
       << ",\"maxVel\":" << floatText(s.maxVel) << ",\"screenEffect\":" << flag(s.screenEffect)
@@ -258,7 +258,7 @@ void printJson(std::ostream &out, const Settings &s) {
 
 } // namespace
 
-bool checkIniFile(const std::string &path, IniCheck &check, std::string &error) {
+bool checkIniFile(const std::string& path, IniCheck& check, std::string& error) {
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) {
     error = "cannot read " + path + ": it is a directory";
@@ -275,18 +275,18 @@ bool checkIniFile(const std::string &path, IniCheck &check, std::string &error) 
   check = IniCheck{};
   Checker(path, layout, check).run();
   std::stable_sort(check.warnings.begin(), check.warnings.end(),
-                   [](const IniWarning &a, const IniWarning &b) { return a.line < b.line; });
+                   [](const IniWarning& a, const IniWarning& b) { return a.line < b.line; });
   return true;
 }
 
-int runIniCommand(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+int runIniCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
   IniCheck check;
   std::string error;
   if (!checkIniFile(path, check, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
-  for (const IniWarning &warning : check.warnings)
+  for (const IniWarning& warning : check.warnings)
     err << path << (warning.line ? ":" + std::to_string(warning.line) : std::string())
         << ": warning: " << warning.message << "\n";
   if (json)

@@ -18,8 +18,8 @@ struct IniCheck {
 };
 
 // False (with why) when the file cannot be read.
-bool checkIniFile(const std::string &path, IniCheck &check, std::string &error);
+bool checkIniFile(const std::string& path, IniCheck& check, std::string& error);
 
 // The command: settings on out (plain or one JSON object), warnings on err. 0, or 2 when the
 // file cannot be read.
-int runIniCommand(const std::string &path, bool json, std::ostream &out, std::ostream &err);
+int runIniCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);

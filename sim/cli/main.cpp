@@ -29,13 +29,13 @@ std::string defaultPluginPath() {
   return error ? "quillon.so" : (self.parent_path() / "quillon.so").string();
 }
 
-int usageError(const std::string &message) {
+int usageError(const std::string& message) {
   std::cerr << "quillon-sim: " << message << "\n";
   return 2;
 }
 
 // Output files may name folders that do not exist yet.
-bool prepareOutput(const std::string &path, std::string &error) {
+bool prepareOutput(const std::string& path, std::string& error) {
   const fs::path parent = fs::path(path).parent_path();
   std::error_code code;
   if (!parent.empty()) fs::create_directories(parent, code);
@@ -43,15 +43,15 @@ bool prepareOutput(const std::string &path, std::string &error) {
   return !code;
 }
 
-bool parseSnapshots(const RunCommand &command, const Scenario &scenario,
-                    std::vector<std::pair<double, std::string>> &asks, std::string &error) {
-  for (const std::string &ask : command.snapshots) {
+bool parseSnapshots(const RunCommand& command, const Scenario& scenario,
+                    std::vector<std::pair<double, std::string>>& asks, std::string& error) {
+  for (const std::string& ask : command.snapshots) {
     const std::size_t equals = ask.find('=');
     std::size_t used = 0;
     double time = -1;
     try {
       if (equals != std::string::npos) time = std::stod(ask.substr(0, equals), &used);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
       used = 0;
     }
     if (equals == std::string::npos || used != equals || time < 0 || equals + 1 == ask.size()) {
@@ -69,12 +69,12 @@ bool parseSnapshots(const RunCommand &command, const Scenario &scenario,
   return true;
 }
 
-int runCommand(const RunCommand &command) {
+int runCommand(const RunCommand& command) {
   Scenario scenario;
   try {
     scenario = command.scenarioPath.empty() ? parseScenario(demoScenarioText(), "demo.toml")
                                             : loadScenarioFile(command.scenarioPath);
-  } catch (const ScenarioError &error) {
+  } catch (const ScenarioError& error) {
     std::cerr << error.what() << "\n";
     return 2;
   }
@@ -85,7 +85,7 @@ int runCommand(const RunCommand &command) {
   std::vector<std::pair<double, std::string>> asks;
   std::string error;
   if (!parseSnapshots(command, scenario, asks, error)) return usageError(error);
-  for (const std::string *path : {&command.tracePath, &command.csvPath, &command.plotPath})
+  for (const std::string* path : {&command.tracePath, &command.csvPath, &command.plotPath})
     if (!path->empty() && !prepareOutput(*path, error)) return usageError(error);
   if (!command.plotPath.empty() && !command.plotPath.ends_with(".svg") &&
       !command.plotPath.ends_with(".png"))
@@ -109,7 +109,7 @@ int runCommand(const RunCommand &command) {
   printReport(std::cout, scenario, result, command.quiet);
 
   bool written = true;
-  auto report = [&](bool ok, const std::string &what) {
+  auto report = [&](bool ok, const std::string& what) {
     if (!ok)
       std::cerr << "quillon-sim: " << error << "\n";
     else if (!command.quiet)
@@ -130,7 +130,7 @@ int runCommand(const RunCommand &command) {
   }
   if (!command.plotPath.empty())
     report(writePlot(command.plotPath, scenario, result, error), "plot: " + command.plotPath);
-  for (SnapshotCollector::Request &request : snapshots.requests()) {
+  for (SnapshotCollector::Request& request : snapshots.requests()) {
     if (!request.taken) continue; // the run stopped before that frame
     report(writeSnapshot(request.path, request.hud, error),
            "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
@@ -143,14 +143,14 @@ int runCommand(const RunCommand &command) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};
   app.name("quillon-sim");
   app.require_subcommand(1);
 
   RunCommand run;
-  CLI::App *runApp = app.add_subcommand(
+  CLI::App* runApp = app.add_subcommand(
       "run", "Run the plug-in through a scenario (the built-in demo drive when none is given) and "
              "print a timeline of what it did. Exit 0 when every expectation holds, 1 when one "
              "fails, 2 for a bad scenario or option.");
@@ -177,18 +177,18 @@ int main(int argc, char **argv) {
 
   std::string iniPath;
   bool json = false;
-  CLI::App *iniApp = app.add_subcommand(
+  CLI::App* iniApp = app.add_subcommand(
       "ini", "Read a quillon.ini exactly as the plug-in does and print the settings it ends up "
              "with; warnings for likely mistakes go to stderr. Exit 0, or 2 if it cannot be read.");
   iniApp->add_option("file", iniPath, "The quillon.ini to read")->required()->type_name("FILE");
   iniApp->add_flag("--json", json, "Print one JSON object with the seven settings");
 
-  CLI::App *demoApp = app.add_subcommand(
+  CLI::App* demoApp = app.add_subcommand(
       "demo", "Print the built-in demo scenario (a starting point for your own)");
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError &error) {
+  } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   if (*runApp) return runCommand(run);

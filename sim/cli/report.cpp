@@ -17,7 +17,7 @@ std::string floatText(float value) {
 
 namespace {
 
-void writeJsonString(std::ostream &out, const std::string &text) {
+void writeJsonString(std::ostream& out, const std::string& text) {
   out << '"';
   for (unsigned char c : text) {
     if (c == '"' || c == '\\')
@@ -34,7 +34,7 @@ void writeJsonString(std::ostream &out, const std::string &text) {
   out << '"';
 }
 
-void writeCsvText(std::ostream &out, const std::string &text) {
+void writeCsvText(std::ostream& out, const std::string& text) {
   out << '"';
   for (char c : text)
     out << (c == '"' ? "\"\"" : std::string(1, c));
@@ -48,8 +48,8 @@ float slotFloat(std::uint64_t slot) {
 
 } // namespace
 
-void writeCallJson(std::ostream &out, const CallRecord &call) {
-  const NativeInfo &native = *call.native;
+void writeCallJson(std::ostream& out, const CallRecord& call) {
+  const NativeInfo& native = *call.native;
   out << "{\"frame\":" << call.frame << ",\"tick\":" << call.tick << ",\"native\":\"" << native.name
       << "\",\"hash\":\"" << hexHash(native.hash) << "\",\"args\":[";
   std::size_t text = 0;
@@ -95,15 +95,14 @@ void writeCallJson(std::ostream &out, const CallRecord &call) {
   out << "}\n";
 }
 
-void TraceWriter::onFrame(const FrameSample &, const World &,
-                          const std::vector<CallRecord> &calls) {
-  for (const CallRecord &call : calls)
+void TraceWriter::onFrame(const FrameSample&, const World&, const std::vector<CallRecord>& calls) {
+  for (const CallRecord& call : calls)
     writeCallJson(out_, call);
 }
 
-void writeCsv(std::ostream &out, const std::vector<FrameSample> &samples) {
+void writeCsv(std::ostream& out, const std::vector<FrameSample>& samples) {
   out << "frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText\n";
-  for (const FrameSample &s : samples) {
+  for (const FrameSample& s : samples) {
     out << s.frame << ',' << s.tick << ',' << (s.speed ? floatText(*s.speed) : "") << ','
         << floatText(s.boostLevel) << ',' << (s.modActive ? 1 : 0) << ',' << s.boostSteps << ','
         << (s.gaugeFill ? floatText(*s.gaugeFill) : "") << ',';
@@ -112,21 +111,21 @@ void writeCsv(std::ostream &out, const std::vector<FrameSample> &samples) {
   }
 }
 
-void printReport(std::ostream &out, const Scenario &scenario, const RunResult &result, bool quiet) {
+void printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool quiet) {
   if (!quiet) {
     if (!scenario.description.empty()) out << scenario.name << ": " << scenario.description << "\n";
     out << "   time  what happened  (> marks what the player or the world did)\n";
-    for (const TimelineEntry &entry : result.timeline) {
+    for (const TimelineEntry& entry : result.timeline) {
       char time[16];
       std::snprintf(time, sizeof time, "%7.3f", entry.time);
       out << time << "  " << (entry.playerAction ? "> " : "") << entry.text << "\n";
     }
   }
   if (!result.pluginError.empty()) out << "plug-in error " << result.pluginError << "\n";
-  for (const ExpectationFailure &failure : result.failures)
+  for (const ExpectationFailure& failure : result.failures)
     out << "FAILED " << scenario.source << ":" << failure.line << ": " << failure.message << "\n";
 
-  const RunSummary &s = result.summary;
+  const RunSummary& s = result.summary;
   const int failed = static_cast<int>(result.failures.size());
   char held[64] = "no expectations";
   if (s.expectations)

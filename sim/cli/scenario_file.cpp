@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *typeName(const toml::node &node) {
+const char* typeName(const toml::node& node) {
   if (node.is_string()) return "a string";
   if (node.is_integer()) return "an integer";
   if (node.is_floating_point()) return "a number";
@@ -26,10 +26,10 @@ const char *typeName(const toml::node &node) {
 // One TOML table of the scenario: typed reads by key, and a check that nothing else is there.
 class TableReader {
 public:
-  TableReader(const toml::table &table, const std::string &source, std::string what,
+  TableReader(const toml::table& table, const std::string& source, std::string what,
               std::vector<std::string> known)
       : table_(table), source_(source), what_(std::move(what)), known_(std::move(known)) {
-    for (auto &&[key, node] : table_) {
+    for (auto&& [key, node] : table_) {
       if (std::find(known_.begin(), known_.end(), key.str()) != known_.end()) continue;
       const std::string guess = closestName(key.str(), known_);
       fail(key.source().begin.line, "unknown key \"" + std::string(key.str()) + "\" in " + what_ +
@@ -37,28 +37,28 @@ public:
     }
   }
 
-  [[noreturn]] void fail(std::uint32_t line, const std::string &message) const {
+  [[noreturn]] void fail(std::uint32_t line, const std::string& message) const {
     throw ScenarioError(source_ + ":" + std::to_string(line ? line : lineOf()) + ": " + message);
   }
-  [[noreturn]] void fail(const toml::node &node, const std::string &message) const {
+  [[noreturn]] void fail(const toml::node& node, const std::string& message) const {
     fail(node.source().begin.line, message);
   }
-  [[noreturn]] void wrongType(const std::string &key, const toml::node &node,
-                              const char *wanted) const {
+  [[noreturn]] void wrongType(const std::string& key, const toml::node& node,
+                              const char* wanted) const {
     fail(node, key + " must be " + wanted + ", not " + typeName(node));
   }
 
   std::uint32_t lineOf() const {
     std::uint32_t line = table_.source().begin.line;
-    for (auto &&[key, node] : table_)
+    for (auto&& [key, node] : table_)
       if (!line || key.source().begin.line < line) line = key.source().begin.line;
     return line;
   }
-  const toml::node *get(const std::string &key) const { return table_.get(key); }
-  bool has(const std::string &key) const { return get(key) != nullptr; }
+  const toml::node* get(const std::string& key) const { return table_.get(key); }
+  bool has(const std::string& key) const { return get(key) != nullptr; }
 
-  std::optional<double> number(const std::string &key, double low, double high) const {
-    const toml::node *node = get(key);
+  std::optional<double> number(const std::string& key, double low, double high) const {
+    const toml::node* node = get(key);
     if (!node) return std::nullopt;
     if (!node->is_number()) wrongType(key, *node, "a number");
     const double value = node->is_integer() ? static_cast<double>(*node->value<std::int64_t>())
@@ -68,13 +68,13 @@ public:
                       " to " + formatValue(high) + ")");
     return value;
   }
-  std::optional<std::int64_t> integer(const std::string &key, std::int64_t low,
+  std::optional<std::int64_t> integer(const std::string& key, std::int64_t low,
                                       std::int64_t high) const {
-    const toml::node *node = get(key);
+    const toml::node* node = get(key);
     if (!node) return std::nullopt;
     return integerIn(key, *node, low, high);
   }
-  std::int64_t integerIn(const std::string &key, const toml::node &node, std::int64_t low,
+  std::int64_t integerIn(const std::string& key, const toml::node& node, std::int64_t low,
                          std::int64_t high) const {
     if (!node.is_integer()) wrongType(key, node, "a whole number");
     const std::int64_t value = *node.value<std::int64_t>();
@@ -83,41 +83,41 @@ public:
                      " to " + std::to_string(high) + ")");
     return value;
   }
-  std::optional<bool> boolean(const std::string &key) const {
-    const toml::node *node = get(key);
+  std::optional<bool> boolean(const std::string& key) const {
+    const toml::node* node = get(key);
     if (!node) return std::nullopt;
     if (!node->is_boolean()) wrongType(key, *node, "true or false");
     return *node->value<bool>();
   }
   // An action switch such as leave = true; false would do nothing, so it is refused.
-  bool flag(const std::string &key) const {
+  bool flag(const std::string& key) const {
     const std::optional<bool> value = boolean(key);
     if (value && !*value) fail(*get(key), key + " = false does nothing; leave the key out instead");
     return value.value_or(false);
   }
-  std::optional<std::string> string(const std::string &key) const {
-    const toml::node *node = get(key);
+  std::optional<std::string> string(const std::string& key) const {
+    const toml::node* node = get(key);
     if (!node) return std::nullopt;
     if (!node->is_string()) wrongType(key, *node, "a string");
     return *node->value<std::string>();
   }
   // A value or a list of values, each checked by read.
-  template <class Read> void eachOf(const std::string &key, Read read) const {
-    const toml::node *node = get(key);
+  template <class Read> void eachOf(const std::string& key, Read read) const {
+    const toml::node* node = get(key);
     if (!node) return;
-    if (const toml::array *list = node->as_array()) {
+    if (const toml::array* list = node->as_array()) {
       if (list->empty()) fail(*node, key + " is an empty list");
-      for (const toml::node &item : *list)
+      for (const toml::node& item : *list)
         read(item);
     } else {
       read(*node);
     }
   }
   // [low, high], or one number for exactly that value.
-  std::optional<std::pair<double, double>> range(const std::string &key) const {
-    const toml::node *node = get(key);
+  std::optional<std::pair<double, double>> range(const std::string& key) const {
+    const toml::node* node = get(key);
     if (!node) return std::nullopt;
-    auto numberOf = [&](const toml::node &item) {
+    auto numberOf = [&](const toml::node& item) {
       if (!item.is_number()) wrongType(key, item, "a number or a [low, high] pair of numbers");
       return item.is_integer() ? static_cast<double>(*item.value<std::int64_t>())
                                : *item.value<double>();
@@ -126,7 +126,7 @@ public:
       const double value = numberOf(*node);
       return std::pair{value, value};
     }
-    const toml::array &list = *node->as_array();
+    const toml::array& list = *node->as_array();
     if (list.size() != 2) fail(*node, key + " must be [low, high]");
     const std::pair range{numberOf(list[0]), numberOf(list[1])};
     if (range.first > range.second) fail(*node, key + ": low is above high");
@@ -140,8 +140,8 @@ public:
   }
 
 private:
-  const toml::table &table_;
-  const std::string &source_;
+  const toml::table& table_;
+  const std::string& source_;
   std::string what_;
   std::vector<std::string> known_;
 };
@@ -169,16 +169,16 @@ std::vector<std::string> allKeyNames() {
   return names;
 }
 
-std::pair<int, int> readResolution(const TableReader &table, const toml::node &node) {
-  const toml::array *list = node.as_array();
+std::pair<int, int> readResolution(const TableReader& table, const toml::node& node) {
+  const toml::array* list = node.as_array();
   if (!list || list->size() != 2) table.fail(node, "resolution must be [width, height] in pixels");
   return {static_cast<int>(table.integerIn("resolution width", (*list)[0], 1, 16384)),
           static_cast<int>(table.integerIn("resolution height", (*list)[1], 1, 16384))};
 }
 
-std::vector<std::uint32_t> readKeys(const TableReader &table, const std::string &key) {
+std::vector<std::uint32_t> readKeys(const TableReader& table, const std::string& key) {
   std::vector<std::uint32_t> codes;
-  table.eachOf(key, [&](const toml::node &item) {
+  table.eachOf(key, [&](const toml::node& item) {
     if (item.is_integer()) {
       codes.push_back(static_cast<std::uint32_t>(table.integerIn(key, item, 0, 0xFFFF)));
       return;
@@ -198,22 +198,22 @@ std::vector<std::uint32_t> readKeys(const TableReader &table, const std::string 
   return codes;
 }
 
-std::vector<std::int32_t> readControls(const TableReader &table, const std::string &key) {
+std::vector<std::int32_t> readControls(const TableReader& table, const std::string& key) {
   std::vector<std::int32_t> controls;
-  table.eachOf(key, [&](const toml::node &item) {
+  table.eachOf(key, [&](const toml::node& item) {
     controls.push_back(static_cast<std::int32_t>(table.integerIn(key, item, 0, 1000)));
   });
   return controls;
 }
 
-std::vector<std::string> readNatives(const TableReader &table, const std::string &key) {
+std::vector<std::string> readNatives(const TableReader& table, const std::string& key) {
   std::vector<std::string> names;
-  table.eachOf(key, [&](const toml::node &item) {
+  table.eachOf(key, [&](const toml::node& item) {
     if (!item.is_string()) table.wrongType(key, item, "a native's name or a list of names");
     const std::string name = *item.value<std::string>();
     if (!findNative(name)) {
       std::vector<std::string> known;
-      for (const NativeInfo &info : nativeCatalogue)
+      for (const NativeInfo& info : nativeCatalogue)
         known.push_back(info.name);
       const std::string guess = closestName(name, known);
       table.fail(item, "no native called \"" + name + "\"" +
@@ -225,13 +225,13 @@ std::vector<std::string> readNatives(const TableReader &table, const std::string
 }
 
 template <class Each>
-void forEachTable(const toml::table &root, const std::string &key, const TableReader &top,
+void forEachTable(const toml::table& root, const std::string& key, const TableReader& top,
                   Each each) {
-  const toml::node *node = root.get(key);
+  const toml::node* node = root.get(key);
   if (!node) return;
-  const toml::array *list = node->as_array();
+  const toml::array* list = node->as_array();
   if (!list) top.fail(*node, key + " must be written as [[" + key + "]] tables");
-  for (const toml::node &item : *list) {
+  for (const toml::node& item : *list) {
     if (!item.is_table())
       top.fail(item, "each " + key + " must be a table, written [[" + key + "]]");
     each(*item.as_table());
@@ -240,7 +240,7 @@ void forEachTable(const toml::table &root, const std::string &key, const TableRe
 
 class Loader {
 public:
-  Loader(const toml::table &root, Scenario &scenario)
+  Loader(const toml::table& root, Scenario& scenario)
       : root_(root), s_(scenario), top_(root, scenario.source, "the scenario", topKeys) {}
 
   void load() {
@@ -250,28 +250,28 @@ public:
     s_.startTick = static_cast<std::uint32_t>(
         top_.integer("startTick", 0, 0xFFFFFFFFll).value_or(s_.startTick));
     s_.duration = top_.number("duration", 0.001, 86400.0).value_or(s_.duration);
-    if (const toml::node *node = top_.get("resolution"))
+    if (const toml::node* node = top_.get("resolution"))
       std::tie(s_.screenWidth, s_.screenHeight) = readResolution(top_, *node);
     s_.ini = top_.string("ini");
-    forEachTable(root_, "vehicle", top_, [&](const toml::table &t) { readVehicle(t); });
-    if (const toml::node *node = top_.get("player")) {
+    forEachTable(root_, "vehicle", top_, [&](const toml::table& t) { readVehicle(t); });
+    if (const toml::node* node = top_.get("player")) {
       if (!node->is_table()) top_.fail(*node, "player must be a table, written [player]");
       readPlayer(*node->as_table());
     }
-    forEachTable(root_, "event", top_, [&](const toml::table &t) { readEvent(t); });
-    forEachTable(root_, "expect", top_, [&](const toml::table &t) { readExpectation(t); });
+    forEachTable(root_, "event", top_, [&](const toml::table& t) { readEvent(t); });
+    forEachTable(root_, "expect", top_, [&](const toml::table& t) { readExpectation(t); });
     std::stable_sort(s_.events.begin(), s_.events.end(),
-                     [](const ScenarioEvent &a, const ScenarioEvent &b) { return a.at < b.at; });
+                     [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
   }
 
 private:
-  std::string vehicleName(const TableReader &t, const std::string &key) const {
+  std::string vehicleName(const TableReader& t, const std::string& key) const {
     const std::optional<std::string> name = t.string(key);
     if (!name) return {};
     if (std::none_of(s_.vehicles.begin(), s_.vehicles.end(),
-                     [&](const VehicleSetup &v) { return v.name == *name; })) {
+                     [&](const VehicleSetup& v) { return v.name == *name; })) {
       std::vector<std::string> known;
-      for (const VehicleSetup &v : s_.vehicles)
+      for (const VehicleSetup& v : s_.vehicles)
         known.push_back(v.name);
       const std::string guess = closestName(*name, known);
       t.fail(*t.get(key), "no vehicle named \"" + *name + "\"" +
@@ -281,12 +281,12 @@ private:
     return *name;
   }
 
-  void readVehicle(const toml::table &table) {
+  void readVehicle(const toml::table& table) {
     const TableReader t(table, s_.source, "[[vehicle]]", vehicleKeys);
     VehicleSetup v;
     const std::optional<std::string> name = t.string("name");
     if (!name || name->empty()) t.fail(0, "a [[vehicle]] needs a name");
-    for (const VehicleSetup &other : s_.vehicles)
+    for (const VehicleSetup& other : s_.vehicles)
       if (other.name == *name) t.fail(*t.get("name"), "a second vehicle named \"" + *name + "\"");
     v.name = *name;
     if (const std::optional<std::string> kind = t.string("kind");
@@ -300,7 +300,7 @@ private:
     s_.vehicles.push_back(v);
   }
 
-  void readPlayer(const toml::table &table) {
+  void readPlayer(const toml::table& table) {
     const TableReader t(table, s_.source, "[player]", playerKeys);
     if (const std::string name = vehicleName(t, "vehicle"); !name.empty()) s_.startVehicle = name;
     s_.startDead = t.boolean("dead").value_or(false);
@@ -309,7 +309,7 @@ private:
 
   // A time in the run; a point in time must also fall on a frame (the last one starts a little
   // before the end), while the end of a span may be the end of the run itself.
-  double readTime(const TableReader &t, const std::string &key, bool spanEnd = false) const {
+  double readTime(const TableReader& t, const std::string& key, bool spanEnd = false) const {
     const std::optional<double> time = t.number(key, 0.0, 86400.0);
     if (!time) t.fail(0, "missing " + key + " = <seconds>");
     const std::string said = key + " = " + TableReader::formatValue(*time) + " s";
@@ -322,7 +322,7 @@ private:
     return *time;
   }
 
-  void readEvent(const toml::table &table) {
+  void readEvent(const toml::table& table) {
     const TableReader t(table, s_.source, "[[event]]", eventKeys);
     ScenarioEvent e;
     e.line = static_cast<int>(t.lineOf());
@@ -347,7 +347,7 @@ private:
     e.onAllWheels = t.boolean("onAllWheels");
     e.throttle = t.boolean("throttle");
     e.brake = t.boolean("brake");
-    if (const toml::node *node = t.get("resolution")) e.resolution = readResolution(t, *node);
+    if (const toml::node* node = t.get("resolution")) e.resolution = readResolution(t, *node);
     if (table.size() == 1) t.fail(0, "this [[event]] has a time but nothing happens in it");
     if (e.vehicle && !(e.speed || e.cruiseSpeed || e.inAir || e.onAllWheels))
       t.fail(*t.get("vehicle"),
@@ -356,7 +356,7 @@ private:
     s_.events.push_back(std::move(e));
   }
 
-  void readExpectation(const toml::table &table) {
+  void readExpectation(const toml::table& table) {
     const TableReader t(table, s_.source, "[[expect]]", expectKeys);
     Expectation e;
     e.line = static_cast<int>(t.lineOf());
@@ -384,14 +384,14 @@ private:
     s_.expectations.push_back(std::move(e));
   }
 
-  const toml::table &root_;
-  Scenario &s_;
+  const toml::table& root_;
+  Scenario& s_;
   TableReader top_;
 };
 
 } // namespace
 
-Scenario parseScenario(std::string_view text, const std::string &source) {
+Scenario parseScenario(std::string_view text, const std::string& source) {
   Scenario scenario;
   scenario.source = source;
   const std::size_t slash = source.find_last_of('/');
@@ -400,14 +400,14 @@ Scenario parseScenario(std::string_view text, const std::string &source) {
   try {
     const toml::table root = toml::parse(text, source);
     Loader(root, scenario).load();
-  } catch (const toml::parse_error &error) {
+  } catch (const toml::parse_error& error) {
     throw ScenarioError(source + ":" + std::to_string(error.source().begin.line) + ": " +
                         std::string(error.description()));
   }
   return scenario;
 }
 
-Scenario loadScenarioFile(const std::string &path) {
+Scenario loadScenarioFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ScenarioError(path + ": cannot open the scenario file");
   std::ostringstream text;

@@ -11,8 +11,8 @@ struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-Scenario loadScenarioFile(const std::string &path);
-Scenario parseScenario(std::string_view text, const std::string &source);
+Scenario loadScenarioFile(const std::string& path);
+Scenario parseScenario(std::string_view text, const std::string& source);
 
 // The built-in demo drive's TOML text.
 std::string_view demoScenarioText();

@@ -26,10 +26,10 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string closestName(std::string_view word, const std::vector<std::string> &candidates) {
+std::string closestName(std::string_view word, const std::vector<std::string>& candidates) {
   std::string best;
   std::size_t bestDistance = 3; // more than two edits is a different word
-  for (const std::string &candidate : candidates) {
+  for (const std::string& candidate : candidates) {
     const std::size_t distance = editDistance(word, candidate);
     if (distance < bestDistance) {
       bestDistance = distance;

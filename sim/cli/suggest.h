@@ -5,4 +5,4 @@
 #include <vector>
 
 // The candidate closest to word (ignoring case, at most two edits away), or empty.
-std::string closestName(std::string_view word, const std::vector<std::string> &candidates);
+std::string closestName(std::string_view word, const std::vector<std::string>& candidates);

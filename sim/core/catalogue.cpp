@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#define ENTRY(name, hash, args, result) {Native::name, hash, #name, args, result}
+#define ENTRY(name, hash, args, result)                                                            \
+  { Native::name, hash, #name, args, result }
 const NativeInfo nativeCatalogue[nativeCount] = {
     ENTRY(PLAYER_PED_ID, 0xD80958FC74E988A6, "", 'i'),
     ENTRY(GET_VEHICLE_PED_IS_USING, 0x6094AD011A2EA87D, "i", 'i'),
@@ -54,7 +55,8 @@ struct HashIndex {
   HashIndex() {
     for (const NativeInfo& info : nativeCatalogue) {
       std::size_t at = info.hash % size;
-      while (slots[at]) at = (at + 1) % size;
+      while (slots[at])
+        at = (at + 1) % size;
       slots[at] = &info;
     }
   }

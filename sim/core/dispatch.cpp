@@ -28,14 +28,17 @@ NativeTable buildNativeTable() {
   NativeTable best;
   int fewestLeftOut = nativeCount + 1;
   std::uint64_t multiplier = 0x9E3779B97F4A7C15u; // odd, with well-mixed bits
-  for (int attempt = 0; attempt < 1000 && fewestLeftOut > 0; ++attempt, multiplier += 0x6A09E667F3BCC90Au) {
+  for (int attempt = 0; attempt < 1000 && fewestLeftOut > 0;
+       ++attempt, multiplier += 0x6A09E667F3BCC90Au) {
     NativeTable table;
     table.multiplier = multiplier;
     int leftOut = 0;
     for (const NativeInfo& info : nativeCatalogue) {
       NativeTable::Place& place = table.places[(info.hash * multiplier) >> 56];
-      if (place.argCount >= 0) ++leftOut;
-      else place = {info.hash, info.id, info.argCount()};
+      if (place.argCount >= 0)
+        ++leftOut;
+      else
+        place = {info.hash, info.id, info.argCount()};
     }
     if (leftOut < fewestLeftOut) {
       best = table;
@@ -68,9 +71,12 @@ std::uint64_t* NativeDispatcher::callCarefully() {
   const NativeInfo* native = nullptr;
   if (started_ && place.argCount >= 0 && place.hash == hash_)
     native = &nativeCatalogue[static_cast<int>(place.id)];
-  else if (started_) native = findNative(hash_); // a native the table left out, or none
-  if (!started_) fail("nativeCall without nativeInit");
-  else if (!native) fail("unknown native hash " + hexHash(hash_));
+  else if (started_)
+    native = findNative(hash_); // a native the table left out, or none
+  if (!started_)
+    fail("nativeCall without nativeInit");
+  else if (!native)
+    fail("unknown native hash " + hexHash(hash_));
   else if (argCount_ != native->argCount())
     fail(std::string(native->name) + " (" + hexHash(hash_) + ") called with " +
          std::to_string(argCount_) + " arguments; it takes " + std::to_string(native->argCount()));
@@ -82,7 +88,8 @@ std::uint64_t* NativeDispatcher::callCarefully() {
     record = &log.emplace_back(frame, tick, native, args_);
     for (int i = 0; i < argCount_; ++i)
       if (native->args[i] == 's' && args_[i])
-        record->texts.push_back(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args_[i])));
+        record->texts.push_back(
+            reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args_[i])));
   }
   ++callCount;
   result_ = world_.answer(native->id, args_.data());
@@ -90,7 +97,8 @@ std::uint64_t* NativeDispatcher::callCarefully() {
     record->result = result_;
     for (int i = 0; i < argCount_; ++i)
       if (native->args[i] == 'p' && args_[i])
-        record->outs.push_back(*reinterpret_cast<const std::int32_t*>(static_cast<std::uintptr_t>(args_[i])));
+        record->outs.push_back(
+            *reinterpret_cast<const std::int32_t*>(static_cast<std::uintptr_t>(args_[i])));
   }
   return &result_;
 }

@@ -35,9 +35,9 @@ struct CallRecord {
   std::uint64_t frame = 0;
   std::uint32_t tick = 0;
   const NativeInfo* native = nullptr;
-  std::array<std::uint64_t, 8> args{};  // raw slots, as pushed
-  InlineList<std::string, 2> texts;     // string arguments, copied while they live
-  InlineList<std::int32_t, 2> outs;     // what the native wrote through its out-parameters
+  std::array<std::uint64_t, 8> args{}; // raw slots, as pushed
+  InlineList<std::string, 2> texts;    // string arguments, copied while they live
+  InlineList<std::int32_t, 2> outs;    // what the native wrote through its out-parameters
   std::uint64_t result = 0;
 };
 
@@ -87,7 +87,7 @@ public:
 
   std::uint64_t frame = 0; // stamped on every record
   std::uint32_t tick = 0;
-  bool logging = true;     // off when nobody reads the log
+  bool logging = true; // off when nobody reads the log
   std::vector<CallRecord> log;
   std::uint64_t callCount = 0;
 

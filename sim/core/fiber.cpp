@@ -139,7 +139,8 @@ void runEntry(Fiber::Impl* impl) {
 
 #ifdef QUILLON_STACK_SWITCH
 void prepareStack(Fiber::Impl& impl) {
-  const auto top = reinterpret_cast<std::uintptr_t>(impl.stack.get() + impl.stackSize) & ~std::uintptr_t{15};
+  const auto top =
+      reinterpret_cast<std::uintptr_t>(impl.stack.get() + impl.stackSize) & ~std::uintptr_t{15};
   ParkedState initial{};
   asm volatile("stmxcsr %0" : "=m"(initial.mxcsr)); // the host's rounding and exception masks
   asm volatile("fnstcw %0" : "=m"(initial.fpuControl));

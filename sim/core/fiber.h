@@ -13,11 +13,12 @@ public:
   Fiber(const Fiber&) = delete;
   Fiber& operator=(const Fiber&) = delete;
 
-  void resume();        // from the host: run the fiber until it yields
-  void yieldToHost();   // from inside the fiber
+  void resume();      // from the host: run the fiber until it yields
+  void yieldToHost(); // from inside the fiber
   bool isRunning() const { return running_; }
 
   struct Impl;
+
 private:
   std::unique_ptr<Impl> impl_;
   bool running_ = false;

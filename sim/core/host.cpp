@@ -28,7 +28,8 @@ StandInHost::~StandInHost() {
 
 void StandInHost::setClock(std::uint64_t frame) {
   // Whole milliseconds since frame 0; the 32-bit count wraps as Windows' does.
-  const auto elapsed = static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options_.frameMs));
+  const auto elapsed =
+      static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options_.frameMs));
   tick_.store(static_cast<std::uint32_t>(options_.startTick + elapsed), std::memory_order_relaxed);
   natives_.frame = frame;
   natives_.tick = tickCount();
@@ -89,7 +90,8 @@ bool StandInHost::isInScript() const { return inScript_ && fiber_ && fiber_->isR
 
 void StandInHost::stopScript() {
   scriptStopped_ = true;
-  for (;;) fiber_->yieldToHost(); // never resumed again
+  for (;;)
+    fiber_->yieldToHost(); // never resumed again
 }
 
 void StandInHost::onScriptRegister(void* module, ScriptEntry script) {
@@ -154,12 +156,16 @@ void scriptWait(std::uint32_t milliseconds) {
   if (currentHost) currentHost->onScriptWait(milliseconds);
 }
 void nativeInit(std::uint64_t hash) {
-  if (scriptNatives) scriptNatives->init(hash);
-  else if (currentHost) currentHost->onNativeInit(hash);
+  if (scriptNatives)
+    scriptNatives->init(hash);
+  else if (currentHost)
+    currentHost->onNativeInit(hash);
 }
 void nativePush64(std::uint64_t slot) {
-  if (scriptNatives) scriptNatives->push(slot);
-  else if (currentHost) currentHost->onNativePush(slot);
+  if (scriptNatives)
+    scriptNatives->push(slot);
+  else if (currentHost)
+    currentHost->onNativePush(slot);
 }
 std::uint64_t* nativeCall() {
   if (scriptNatives)

@@ -66,7 +66,8 @@ SimVehicle* World::findVehicle(std::string_view name) {
 
 std::int32_t World::addVehicle(SimVehicle added) {
   std::int32_t handle = 256; // game handles are large numbers, never the player's
-  for (const SimVehicle& v : vehicles) handle = std::max(handle, v.handle + 1);
+  for (const SimVehicle& v : vehicles)
+    handle = std::max(handle, v.handle + 1);
   added.handle = handle;
   vehicles.push_back(std::move(added));
   return handle;
@@ -113,25 +114,33 @@ bool World::isPlayerIn(std::int32_t ped, VehicleKind kind) {
 
 std::uint64_t World::answer(Native id, const std::uint64_t* args) {
   switch (id) {
-  case Native::PLAYER_PED_ID: return intResult(playerPed);
+  case Native::PLAYER_PED_ID:
+    return intResult(playerPed);
   case Native::GET_VEHICLE_PED_IS_USING:
     return intResult(intArg(args[0]) == playerPed && playerExists ? usingVehicle : 0);
-  case Native::GET_PLAYERS_LAST_VEHICLE: return intResult(lastVehicle);
+  case Native::GET_PLAYERS_LAST_VEHICLE:
+    return intResult(lastVehicle);
   case Native::DOES_ENTITY_EXIST: {
     const std::int32_t entity = intArg(args[0]);
     if (entity == playerPed) return boolResult(playerExists);
     const SimVehicle* v = vehicle(entity);
     return boolResult(v && v->exists);
   }
-  case Native::IS_PLAYER_DEAD: return boolResult(intArg(args[0]) == playerPed && playerDead);
-  case Native::IS_ENTITY_DEAD: return boolResult(intArg(args[0]) == playerPed && playerDead);
+  case Native::IS_PLAYER_DEAD:
+    return boolResult(intArg(args[0]) == playerPed && playerDead);
+  case Native::IS_ENTITY_DEAD:
+    return boolResult(intArg(args[0]) == playerPed && playerDead);
   case Native::IS_PED_IN_VEHICLE:
     return boolResult(intArg(args[0]) == playerPed && playerExists && usingVehicle != 0 &&
                       usingVehicle == intArg(args[1]));
-  case Native::IS_PED_IN_ANY_PLANE: return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Plane));
-  case Native::IS_PED_IN_ANY_HELI: return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Heli));
-  case Native::IS_PED_IN_ANY_BOAT: return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Boat));
-  case Native::IS_PED_IN_ANY_TRAIN: return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Train));
+  case Native::IS_PED_IN_ANY_PLANE:
+    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Plane));
+  case Native::IS_PED_IN_ANY_HELI:
+    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Heli));
+  case Native::IS_PED_IN_ANY_BOAT:
+    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Boat));
+  case Native::IS_PED_IN_ANY_TRAIN:
+    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Train));
   case Native::GET_ENTITY_SPEED: {
     const std::int32_t entity = intArg(args[0]);
     const SimVehicle* v = entity == playerPed ? playerVehicle() : vehicle(entity);
@@ -156,7 +165,9 @@ std::uint64_t World::answer(Native id, const std::uint64_t* args) {
   case Native::DISABLE_CONTROL_ACTION:
     frame.disabledControls.push_back(intArg(args[1]));
     return 0;
-  case Native::ANIMPOSTFX_PLAY: frame.effects.emplace_back(textArg(args[0])); return 0;
+  case Native::ANIMPOSTFX_PLAY:
+    frame.effects.emplace_back(textArg(args[0]));
+    return 0;
   case Native::PLAY_SOUND_FRONTEND:
     frame.sounds.push_back({intArg(args[0]), textArg(args[1]), textArg(args[2])});
     return 0;
@@ -164,7 +175,9 @@ std::uint64_t World::answer(Native id, const std::uint64_t* args) {
     writeIntArg(args[0], screenWidth);
     writeIntArg(args[1], screenHeight);
     return 0;
-  case Native::SET_TEXT_FONT: style_.font = intArg(args[0]); return 0;
+  case Native::SET_TEXT_FONT:
+    style_.font = intArg(args[0]);
+    return 0;
   case Native::SET_TEXT_SCALE:
     style_.scaleX = floatArg(args[0]);
     style_.scaleY = floatArg(args[1]);
@@ -179,18 +192,24 @@ std::uint64_t World::answer(Native id, const std::uint64_t* args) {
     style_.wrapStart = floatArg(args[0]);
     style_.wrapEnd = floatArg(args[1]);
     return 0;
-  case Native::SET_TEXT_CENTRE: style_.centre = boolArg(args[0]); return 0;
+  case Native::SET_TEXT_CENTRE:
+    style_.centre = boolArg(args[0]);
+    return 0;
   case Native::SET_TEXT_DROPSHADOW:
-    for (int i = 0; i < 5; ++i) style_.dropShadow[i] = intArg(args[i]);
+    for (int i = 0; i < 5; ++i)
+      style_.dropShadow[i] = intArg(args[i]);
     return 0;
   case Native::SET_TEXT_EDGE:
-    for (int i = 0; i < 5; ++i) style_.edge[i] = intArg(args[i]);
+    for (int i = 0; i < 5; ++i)
+      style_.edge[i] = intArg(args[i]);
     return 0;
   case Native::BEGIN_TEXT_COMMAND_DISPLAY_TEXT:
     command_ = TextCommand::Display;
     component_.clear();
     return 0;
-  case Native::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME: component_ += textArg(args[0]); return 0;
+  case Native::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME:
+    component_ += textArg(args[0]);
+    return 0;
   case Native::END_TEXT_COMMAND_DISPLAY_TEXT:
     if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
       frame.texts.push_back({component_, floatArg(args[0]), floatArg(args[1]), style_});
@@ -207,7 +226,8 @@ std::uint64_t World::answer(Native id, const std::uint64_t* args) {
     command_ = TextCommand::None;
     style_ = TextStyle{};
     if (!counting) return intResult(0);
-    return intResult(1 + static_cast<std::int32_t>(std::count(component_.begin(), component_.end(), '\n')));
+    return intResult(
+        1 + static_cast<std::int32_t>(std::count(component_.begin(), component_.end(), '\n')));
   }
   case Native::GET_RENDERED_CHARACTER_HEIGHT:
     return floatResult(floatArg(args[0]) * characterHeightPerScale);

@@ -92,8 +92,8 @@ public:
   void setControl(std::int32_t control, bool held);
   bool isControlHeld(std::int32_t control) const;
 
-  void beginFrame();                 // forgets what was drawn last frame
-  void stepPhysics(double seconds);  // throttle and coasting, after the script's frame
+  void beginFrame();                // forgets what was drawn last frame
+  void stepPhysics(double seconds); // throttle and coasting, after the script's frame
 
   // Answers one native call; args holds one 64-bit slot per argument of the catalogue entry.
   std::uint64_t answer(Native id, const std::uint64_t* args);

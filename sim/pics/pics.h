@@ -7,8 +7,8 @@
 
 // Speed and reserve over time, with switch-on/off, boost spans and the player's actions marked.
 // SVG or PNG by the file's extension. False with why on failure.
-bool writePlot(const std::string &path, const Scenario &scenario, const RunResult &result,
-               std::string &error);
+bool writePlot(const std::string& path, const Scenario& scenario, const RunResult& result,
+               std::string& error);
 
 // What the plug-in put on screen in one frame, at the resolution the game reported then.
 struct HudFrame {
@@ -19,7 +19,7 @@ struct HudFrame {
 };
 
 // Every rectangle and text as drawn, feed posts in the feed area, on a plain backdrop. PNG.
-bool writeSnapshot(const std::string &path, const HudFrame &hud, std::string &error);
+bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& error);
 
 // Lets go of cairo's and fontconfig's caches once all pictures are written, so leak checkers
 // see a clean exit.
@@ -35,11 +35,11 @@ public:
     bool taken = false;
     HudFrame hud;
   };
-  SnapshotCollector(const Scenario &scenario,
-                    const std::vector<std::pair<double, std::string>> &asks);
-  void onFrame(const FrameSample &sample, const World &world,
-               const std::vector<CallRecord> &calls) override;
-  std::vector<Request> &requests() { return requests_; }
+  SnapshotCollector(const Scenario& scenario,
+                    const std::vector<std::pair<double, std::string>>& asks);
+  void onFrame(const FrameSample& sample, const World& world,
+               const std::vector<CallRecord>& calls) override;
+  std::vector<Request>& requests() { return requests_; }
 
 private:
   std::vector<Request> requests_;

@@ -30,7 +30,7 @@ double niceStep(double range, int wanted) {
   return 10 * power;
 }
 
-void text(cairo_t *cr, double x, double y, const std::string &words, double size,
+void text(cairo_t* cr, double x, double y, const std::string& words, double size,
           double align = 0) {
   cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
@@ -39,7 +39,7 @@ void text(cairo_t *cr, double x, double y, const std::string &words, double size
   cairo_show_text(cr, words.c_str());
 }
 
-void turnedText(cairo_t *cr, double x, double y, double angle, const std::string &words,
+void turnedText(cairo_t* cr, double x, double y, double angle, const std::string& words,
                 double size, double align = 0) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
@@ -50,10 +50,10 @@ void turnedText(cairo_t *cr, double x, double y, double angle, const std::string
 
 // Spans of consecutive frames for which a test holds.
 template <class Test>
-std::vector<std::pair<double, double>> spans(const std::vector<FrameSample> &samples,
+std::vector<std::pair<double, double>> spans(const std::vector<FrameSample>& samples,
                                              double frameSeconds, Test holds) {
   std::vector<std::pair<double, double>> found;
-  for (const FrameSample &s : samples) {
+  for (const FrameSample& s : samples) {
     if (!holds(s)) continue;
     if (!found.empty() && s.time - found.back().second < frameSeconds * 1.5)
       found.back().second = s.time + frameSeconds;
@@ -63,16 +63,16 @@ std::vector<std::pair<double, double>> spans(const std::vector<FrameSample> &sam
   return found;
 }
 
-void shade(cairo_t *cr, const Area &area, const std::vector<std::pair<double, double>> &ranges,
+void shade(cairo_t* cr, const Area& area, const std::vector<std::pair<double, double>>& ranges,
            double r, double g, double b, double a) {
   cairo_set_source_rgba(cr, r, g, b, a);
-  for (const auto &[from, to] : ranges)
+  for (const auto& [from, to] : ranges)
     cairo_rectangle(cr, area.x(from), area.y0, std::max(1.0, area.x(to) - area.x(from)),
                     area.y1 - area.y0);
   cairo_fill(cr);
 }
 
-void drawAxes(cairo_t *cr, const Area &area) {
+void drawAxes(cairo_t* cr, const Area& area) {
   cairo_set_line_width(cr, 1);
   const double timeStep = niceStep(area.seconds, 10);
   for (double t = 0; t <= area.seconds + 1e-9; t += timeStep) {
@@ -108,12 +108,12 @@ void drawAxes(cairo_t *cr, const Area &area) {
 }
 
 template <class Value>
-void drawSeries(cairo_t *cr, const std::vector<FrameSample> &samples, Value value, double r,
+void drawSeries(cairo_t* cr, const std::vector<FrameSample>& samples, Value value, double r,
                 double g, double b) {
   cairo_set_source_rgb(cr, r, g, b);
   cairo_set_line_width(cr, 2);
   bool drawing = false;
-  for (const FrameSample &s : samples) {
+  for (const FrameSample& s : samples) {
     double x = 0, y = 0;
     if (!value(s, x, y)) { // a gap, e.g. on foot
       if (drawing) cairo_stroke(cr);
@@ -129,9 +129,9 @@ void drawSeries(cairo_t *cr, const std::vector<FrameSample> &samples, Value valu
   if (drawing) cairo_stroke(cr);
 }
 
-void drawSwitches(cairo_t *cr, const Area &area, const std::vector<FrameSample> &samples) {
+void drawSwitches(cairo_t* cr, const Area& area, const std::vector<FrameSample>& samples) {
   bool on = false;
-  for (const FrameSample &s : samples) {
+  for (const FrameSample& s : samples) {
     if (s.modActive == on) continue;
     on = s.modActive;
     const double x = std::round(area.x(s.time)) + 0.5;
@@ -147,10 +147,10 @@ void drawSwitches(cairo_t *cr, const Area &area, const std::vector<FrameSample> 
   }
 }
 
-void drawActions(cairo_t *cr, const Area &area, const std::vector<TimelineEntry> &timeline) {
+void drawActions(cairo_t* cr, const Area& area, const std::vector<TimelineEntry>& timeline) {
   cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
   double lastX = -100;
-  for (const TimelineEntry &entry : timeline) {
+  for (const TimelineEntry& entry : timeline) {
     if (!entry.playerAction) continue;
     double x = area.x(entry.time);
     cairo_move_to(cr, x, area.y1);
@@ -164,13 +164,13 @@ void drawActions(cairo_t *cr, const Area &area, const std::vector<TimelineEntry>
   }
 }
 
-void drawLegend(cairo_t *cr, const Area &area, const std::string &title) {
+void drawLegend(cairo_t* cr, const Area& area, const std::string& title) {
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   text(cr, area.x0, 26, title, 15);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   struct Key {
-    const char *label;
+    const char* label;
     double r, g, b, a;
     bool line;
   };
@@ -179,7 +179,7 @@ void drawLegend(cairo_t *cr, const Area &area, const std::string &title) {
                       {"plug-in on", 0.2, 0.7, 0.3, 0.15, false},
                       {"boosting", 1.0, 0.55, 0.0, 0.45, false}};
   double x = area.x1 - 420;
-  for (const Key &key : keys) {
+  for (const Key& key : keys) {
     cairo_set_source_rgba(cr, key.r, key.g, key.b, key.a);
     if (key.line) {
       cairo_set_line_width(cr, 2);
@@ -198,41 +198,41 @@ void drawLegend(cairo_t *cr, const Area &area, const std::string &title) {
 
 } // namespace
 
-bool writePlot(const std::string &path, const Scenario &scenario, const RunResult &result,
-               std::string &error) {
+bool writePlot(const std::string& path, const Scenario& scenario, const RunResult& result,
+               std::string& error) {
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
   const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   if (!svg && !png) {
     error = path + ": the plot is written as .svg or .png";
     return false;
   }
-  cairo_surface_t *surface =
+  cairo_surface_t* surface =
       svg ? cairo_svg_surface_create(path.c_str(), plotWidth, plotHeight)
           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth, plotHeight);
-  cairo_t *cr = cairo_create(surface);
+  cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
-  const std::vector<FrameSample> &samples = result.samples;
+  const std::vector<FrameSample>& samples = result.samples;
   Area area;
   area.seconds = std::max(scenario.timeOf(samples.size()), 0.001);
   float topSpeed = 0;
-  for (const FrameSample &s : samples)
+  for (const FrameSample& s : samples)
     topSpeed = std::max(topSpeed, s.speed.value_or(0.0f));
   area.topKmh = std::max(50.0, std::ceil(topSpeed * 3.6 / 50.0) * 50.0);
   const double frameSeconds = scenario.frameMs / 1000.0;
 
-  shade(cr, area, spans(samples, frameSeconds, [](const FrameSample &s) { return s.modActive; }),
+  shade(cr, area, spans(samples, frameSeconds, [](const FrameSample& s) { return s.modActive; }),
         0.2, 0.7, 0.3, 0.15);
   shade(cr, area,
-        spans(samples, frameSeconds, [](const FrameSample &s) { return s.boostSteps > 0; }), 1.0,
+        spans(samples, frameSeconds, [](const FrameSample& s) { return s.boostSteps > 0; }), 1.0,
         0.55, 0.0, 0.45);
   drawAxes(cr, area);
   drawSwitches(cr, area, samples);
   drawSeries(
       cr, samples,
-      [&](const FrameSample &s, double &x, double &y) {
+      [&](const FrameSample& s, double& x, double& y) {
         x = area.x(s.time);
         y = area.yReserve(s.boostLevel);
         return true;
@@ -240,7 +240,7 @@ bool writePlot(const std::string &path, const Scenario &scenario, const RunResul
       0.0, 0.60, 0.25);
   drawSeries(
       cr, samples,
-      [&](const FrameSample &s, double &x, double &y) {
+      [&](const FrameSample& s, double& x, double& y) {
         if (!s.speed) return false;
         x = area.x(s.time);
         y = area.ySpeed(*s.speed * 3.6);

@@ -26,7 +26,7 @@ Rgba rgba(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a) {
 }
 
 // The game's inline colour codes; ~s~ goes back to the style's own colour.
-bool codeColour(char code, const Rgba &base, Rgba &colour) {
+bool codeColour(char code, const Rgba& base, Rgba& colour) {
   switch (code) {
   case 'r':
     colour = rgba(224, 50, 50, 255);
@@ -69,7 +69,7 @@ bool codeColour(char code, const Rgba &base, Rgba &colour) {
 }
 
 // Splits at "\n" and "~n~", and into runs of one colour.
-std::vector<Line> styledLines(const std::string &text, const Rgba &base) {
+std::vector<Line> styledLines(const std::string& text, const Rgba& base) {
   std::vector<Line> lines(1);
   Rgba colour = base;
   std::string run;
@@ -105,8 +105,8 @@ std::vector<Line> styledLines(const std::string &text, const Rgba &base) {
 }
 
 // Fonts of the game by number, stood in for by DejaVu faces of the same kind.
-void selectFont(cairo_t *cr, std::int32_t font, double lineHeight) {
-  const char *family = "DejaVu Sans";
+void selectFont(cairo_t* cr, std::int32_t font, double lineHeight) {
+  const char* family = "DejaVu Sans";
   cairo_font_slant_t slant = CAIRO_FONT_SLANT_NORMAL;
   cairo_font_weight_t weight = CAIRO_FONT_WEIGHT_NORMAL;
   switch (font) {
@@ -135,9 +135,9 @@ void selectFont(cairo_t *cr, std::int32_t font, double lineHeight) {
   cairo_set_font_size(cr, lineHeight * lineHeight / extents.height); // a line is lineHeight tall
 }
 
-double lineWidth(cairo_t *cr, const Line &line) {
+double lineWidth(cairo_t* cr, const Line& line) {
   double width = 0;
-  for (const Run &run : line) {
+  for (const Run& run : line) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, run.text.c_str(), &extents);
     width += extents.x_advance;
@@ -146,11 +146,11 @@ double lineWidth(cairo_t *cr, const Line &line) {
 }
 
 // Breaks lines wider than the wrap width at spaces.
-std::vector<Line> wrapLines(cairo_t *cr, const std::vector<Line> &lines, double maxWidth) {
+std::vector<Line> wrapLines(cairo_t* cr, const std::vector<Line>& lines, double maxWidth) {
   std::vector<Line> wrapped;
-  for (const Line &line : lines) {
+  for (const Line& line : lines) {
     Line current;
-    for (const Run &run : line) {
+    for (const Run& run : line) {
       std::size_t start = 0;
       while (start < run.text.size()) {
         std::size_t end = run.text.find(' ', start + 1);
@@ -173,14 +173,14 @@ std::vector<Line> wrapLines(cairo_t *cr, const std::vector<Line> &lines, double 
   return wrapped;
 }
 
-void drawLines(cairo_t *cr, const std::vector<Line> &lines, double x, double top, double lineHeight,
-               bool centre, const TextStyle *style) {
+void drawLines(cairo_t* cr, const std::vector<Line>& lines, double x, double top, double lineHeight,
+               bool centre, const TextStyle* style) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double pen = centre ? x - lineWidth(cr, lines[i]) / 2 : x;
     const double baseline = top + i * lineHeight + font.ascent;
-    for (const Run &run : lines[i]) {
+    for (const Run& run : lines[i]) {
       auto path = [&](double dx, double dy) {
         cairo_move_to(cr, pen + dx, baseline + dy);
         cairo_text_path(cr, run.text.c_str());
@@ -209,8 +209,8 @@ void drawLines(cairo_t *cr, const std::vector<Line> &lines, double x, double top
   }
 }
 
-void drawBackdrop(cairo_t *cr, int height) {
-  cairo_pattern_t *sky = cairo_pattern_create_linear(0, 0, 0, height);
+void drawBackdrop(cairo_t* cr, int height) {
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height);
   cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.27, 0.36, 0.48);
   cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.55, 0.60, 0.64);
   cairo_pattern_add_color_stop_rgb(sky, 0.56, 0.42, 0.43,
@@ -221,7 +221,7 @@ void drawBackdrop(cairo_t *cr, int height) {
   cairo_pattern_destroy(sky);
 }
 
-void drawText(cairo_t *cr, const DrawnText &text, int width, int height) {
+void drawText(cairo_t* cr, const DrawnText& text, int width, int height) {
   const double lineHeight =
       std::max(1.0, double(text.style.scaleY) * characterHeightPerScale * height);
   selectFont(cr, text.style.font, lineHeight);
@@ -232,7 +232,7 @@ void drawText(cairo_t *cr, const DrawnText &text, int width, int height) {
 }
 
 // The game's feed sits at the lower left, above the map; newest at the bottom.
-void drawFeed(cairo_t *cr, const std::vector<std::string> &posts, int width, int height) {
+void drawFeed(cairo_t* cr, const std::vector<std::string>& posts, int width, int height) {
   const double left = 0.012 * width, boxWidth = 0.2 * width, padding = 0.008 * height;
   const double lineHeight = 0.024 * height;
   double bottom = 0.74 * height;
@@ -252,11 +252,11 @@ void drawFeed(cairo_t *cr, const std::vector<std::string> &posts, int width, int
 
 } // namespace
 
-bool writeSnapshot(const std::string &path, const HudFrame &hud, std::string &error) {
-  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height);
-  cairo_t *cr = cairo_create(surface);
+bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& error) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height);
+  cairo_t* cr = cairo_create(surface);
   drawBackdrop(cr, hud.height);
-  for (const DrawnRect &rect : hud.output.rects) {
+  for (const DrawnRect& rect : hud.output.rects) {
     const Rgba colour = rgba(rect.red, rect.green, rect.blue, rect.alpha);
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
     cairo_rectangle(cr, (rect.x - rect.width / 2) * hud.width,
@@ -264,7 +264,7 @@ bool writeSnapshot(const std::string &path, const HudFrame &hud, std::string &er
                     rect.height * hud.height);
     cairo_fill(cr);
   }
-  for (const DrawnText &text : hud.output.texts)
+  for (const DrawnText& text : hud.output.texts)
     drawText(cr, text, hud.width, hud.height);
   drawFeed(cr, hud.output.feedPosts, hud.width, hud.height);
   cairo_destroy(cr);
@@ -280,15 +280,15 @@ void releasePictureCaches() {
   FcFini();
 }
 
-SnapshotCollector::SnapshotCollector(const Scenario &scenario,
-                                     const std::vector<std::pair<double, std::string>> &asks) {
-  for (const auto &[time, path] : asks)
+SnapshotCollector::SnapshotCollector(const Scenario& scenario,
+                                     const std::vector<std::pair<double, std::string>>& asks) {
+  for (const auto& [time, path] : asks)
     requests_.push_back({time, path, scenario.frameAt(time), false, {}});
 }
 
-void SnapshotCollector::onFrame(const FrameSample &sample, const World &world,
-                                const std::vector<CallRecord> &) {
-  for (Request &request : requests_)
+void SnapshotCollector::onFrame(const FrameSample& sample, const World& world,
+                                const std::vector<CallRecord>&) {
+  for (Request& request : requests_)
     if (request.frame == sample.frame) {
       request.hud = {world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame};
       request.taken = true;

@@ -6,47 +6,47 @@
 
 namespace {
 
-std::string formatNumber(double value, const char *format = "%g") {
+std::string formatNumber(double value, const char* format = "%g") {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
-std::string formatRange(const std::pair<double, double> &range) {
+std::string formatRange(const std::pair<double, double>& range) {
   return "[" + formatNumber(range.first) + ", " + formatNumber(range.second) + "]";
 }
 
-bool inRange(double value, const std::pair<double, double> &range) {
+bool inRange(double value, const std::pair<double, double>& range) {
   return value >= range.first && value <= range.second;
 }
 
-std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-void remember(std::vector<std::string> &shown, const std::string &text) {
+void remember(std::vector<std::string>& shown, const std::string& text) {
   if (shown.size() < 3 && std::find(shown.begin(), shown.end(), text) == shown.end())
     shown.push_back(text);
 }
 
-std::string listOrNone(const std::vector<std::string> &shown) {
+std::string listOrNone(const std::vector<std::string>& shown) {
   if (shown.empty()) return "none";
   std::string list;
-  for (const std::string &text : shown)
+  for (const std::string& text : shown)
     list += (list.empty() ? "" : ", ") + quoted(text);
   return list;
 }
 
-bool calledIn(const std::vector<CallRecord> &calls, const std::string &name) {
+bool calledIn(const std::vector<CallRecord>& calls, const std::string& name) {
   return std::any_of(calls.begin(), calls.end(),
-                     [&](const CallRecord &call) { return call.native->name == name; });
+                     [&](const CallRecord& call) { return call.native->name == name; });
 }
 
 // The state checks of one expectation against one frame: the first mismatch, or empty.
-std::string checkState(const Expectation &e, const FrameSample &sample,
-                       const std::vector<CallRecord> &calls) {
+std::string checkState(const Expectation& e, const FrameSample& sample,
+                       const std::vector<CallRecord>& calls) {
   if (e.modActive && sample.modActive != *e.modActive)
     return std::string("expected modActive ") + (*e.modActive ? "true" : "false") + ", got " +
            (sample.modActive ? "true" : "false");
@@ -62,7 +62,7 @@ std::string checkState(const Expectation &e, const FrameSample &sample,
   if (e.speedKmh && !inRange(*sample.speed * 3.6f, *e.speedKmh))
     return "expected speed in " + formatRange(*e.speedKmh) + " km/h, got " +
            formatNumber(*sample.speed * 3.6f, "%.1f") + " km/h";
-  for (const std::string &name : e.notCalled)
+  for (const std::string& name : e.notCalled)
     if (calledIn(calls, name)) return "expected no call to " + name + ", but it was called";
   return {};
 }
@@ -75,11 +75,11 @@ std::string formatKmh(float metresPerSecond) {
   return formatNumber(metresPerSecond * 3.6f, "%.0f");
 }
 
-ExpectationChecker::ExpectationChecker(const Scenario &scenario)
+ExpectationChecker::ExpectationChecker(const Scenario& scenario)
     : scenario_(scenario), progress_(scenario.expectations.size()) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
-    const Expectation &e = scenario.expectations[i];
-    Progress &p = progress_[i];
+    const Expectation& e = scenario.expectations[i];
+    Progress& p = progress_[i];
     p.firstFrame = scenario.frameAt(e.from);
     p.lastFrame = e.to > e.from ? std::max(p.firstFrame, scenario.lastFrameBy(e.to)) : p.firstFrame;
     p.calledSeen.assign(e.called.size(), false);
@@ -87,17 +87,17 @@ ExpectationChecker::ExpectationChecker(const Scenario &scenario)
 }
 
 std::string ExpectationChecker::when(std::size_t index) const {
-  const Expectation &e = scenario_.expectations[index];
+  const Expectation& e = scenario_.expectations[index];
   if (e.to > e.from) return "from " + formatSeconds(e.from) + " to " + formatSeconds(e.to) + " s";
   return "at " + formatSeconds(e.from) + " s";
 }
 
-void ExpectationChecker::fail(std::size_t index, const FrameSample &sample,
-                              const std::string &what) {
-  Progress &p = progress_[index];
+void ExpectationChecker::fail(std::size_t index, const FrameSample& sample,
+                              const std::string& what) {
+  Progress& p = progress_[index];
   if (p.failed) return; // the first fault of an expectation is the one worth reading
   p.failed = true;
-  const Expectation &e = scenario_.expectations[index];
+  const Expectation& e = scenario_.expectations[index];
   const std::string frame = "(frame " + std::to_string(sample.frame) + ")";
   const std::string where =
       e.to > e.from ? when(index) + ", first at " + formatSeconds(sample.time) + " s " + frame
@@ -105,16 +105,16 @@ void ExpectationChecker::fail(std::size_t index, const FrameSample &sample,
   failures_.push_back({e.line, where + ": " + what});
 }
 
-void ExpectationChecker::onFrame(const FrameSample &sample, const World &world,
-                                 const std::vector<CallRecord> &calls) {
+void ExpectationChecker::onFrame(const FrameSample& sample, const World& world,
+                                 const std::vector<CallRecord>& calls) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
-    Progress &p = progress_[i];
+    Progress& p = progress_[i];
     if (p.closed || sample.frame < p.firstFrame || sample.frame > p.lastFrame) continue;
-    const Expectation &e = scenario_.expectations[i];
+    const Expectation& e = scenario_.expectations[i];
     if (const std::string fault = checkState(e, sample, calls); !fault.empty())
       fail(i, sample, fault);
     if (e.banner)
-      for (const std::string &post : world.frame.feedPosts) {
+      for (const std::string& post : world.frame.feedPosts) {
         if (contains(post, *e.banner) || contains(plainText(post), *e.banner))
           p.bannerSeen = true;
         else
@@ -133,10 +133,10 @@ void ExpectationChecker::onFrame(const FrameSample &sample, const World &world,
 }
 
 void ExpectationChecker::close(std::size_t index) {
-  Progress &p = progress_[index];
+  Progress& p = progress_[index];
   p.closed = true;
   if (p.failed) return;
-  const Expectation &e = scenario_.expectations[index];
+  const Expectation& e = scenario_.expectations[index];
   std::string what;
   if (e.banner && !p.bannerSeen)
     what = "expected a banner containing " + quoted(*e.banner) +
@@ -154,7 +154,7 @@ void ExpectationChecker::close(std::size_t index) {
 
 std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesRun) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
-    Progress &p = progress_[i];
+    Progress& p = progress_[i];
     if (p.closed) continue;
     if (p.firstFrame < framesRun) {
       close(i);
@@ -166,6 +166,6 @@ std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesR
   }
   std::stable_sort(
       failures_.begin(), failures_.end(),
-      [](const ExpectationFailure &a, const ExpectationFailure &b) { return a.line < b.line; });
+      [](const ExpectationFailure& a, const ExpectationFailure& b) { return a.line < b.line; });
   return failures_;
 }

@@ -35,7 +35,7 @@ public:
   WorkingDirectory() {
     std::error_code ignored;
     original_ = fs::current_path(ignored);
-    const char *tmp = std::getenv("TMPDIR");
+    const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-sim-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       error_ = "cannot make a temporary directory " + pattern + ": " + std::strerror(errno);
@@ -50,11 +50,11 @@ public:
     if (!original_.empty() && chdir(original_.c_str()) != 0) std::perror("quillon-sim: chdir back");
     if (!path_.empty()) fs::remove_all(path_, ignored);
   }
-  WorkingDirectory(const WorkingDirectory &) = delete;
-  WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
-  const std::string &error() const { return error_; }
-  bool writeIni(const std::string &text) {
+  const std::string& error() const { return error_; }
+  bool writeIni(const std::string& text) {
     std::ofstream file(path_ / "quillon.ini", std::ios::binary | std::ios::trunc);
     file << text;
     return static_cast<bool>(file);
@@ -69,35 +69,36 @@ private:
   std::string error_;
 };
 
-bool expectsCalls(const Scenario &scenario) {
-  return std::any_of(scenario.expectations.begin(), scenario.expectations.end(),
-                     [](const Expectation &e) { return !e.called.empty() || !e.notCalled.empty(); });
+bool expectsCalls(const Scenario& scenario) {
+  return std::any_of(
+      scenario.expectations.begin(), scenario.expectations.end(),
+      [](const Expectation& e) { return !e.called.empty() || !e.notCalled.empty(); });
 }
 
-std::string keyList(const std::vector<std::uint32_t> &codes) {
+std::string keyList(const std::vector<std::uint32_t>& codes) {
   std::string list;
   for (std::uint32_t code : codes)
     list += (list.empty() ? "" : "+") + keyName(code);
   return (codes.size() == 1 ? "key " : "keys ") + list;
 }
 
-std::string controlList(const std::vector<std::int32_t> &controls) {
+std::string controlList(const std::vector<std::int32_t>& controls) {
   std::string list;
   for (std::int32_t control : controls)
     list += (list.empty() ? "" : "+") + std::to_string(control);
   return (controls.size() == 1 ? "pad control " : "pad controls ") + list;
 }
 
-std::string joined(const std::vector<std::string> &parts) {
+std::string joined(const std::vector<std::string>& parts) {
   std::string text;
-  for (const std::string &part : parts)
+  for (const std::string& part : parts)
     text += (text.empty() ? "" : ", ") + part;
   return text;
 }
 
 class Run {
 public:
-  Run(const Scenario &scenario, const RunOptions &options)
+  Run(const Scenario& scenario, const RunOptions& options)
       : scenario_(scenario), options_(options),
         host_(world_, {.frameMs = scenario.frameMs, .startTick = scenario.startTick}),
         timeline_(scenario), checker_(scenario) {}
@@ -107,21 +108,21 @@ public:
 private:
   void setUpWorld();
   bool bindPlugin();
-  bool apply(const ScenarioEvent &event, double nowMs); // every action, in the documented order
-  bool applyIni(const ScenarioEvent &e, std::vector<std::string> &said);
-  void applyInput(const ScenarioEvent &e, double nowMs, std::vector<std::string> &said);
-  void applyPlayer(const ScenarioEvent &e, std::vector<std::string> &said);
-  void applyDriving(const ScenarioEvent &e, std::vector<std::string> &said);
-  std::string applyVehicleChanges(const ScenarioEvent &event);
+  bool apply(const ScenarioEvent& event, double nowMs); // every action, in the documented order
+  bool applyIni(const ScenarioEvent& e, std::vector<std::string>& said);
+  void applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said);
+  void applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said);
+  void applyDriving(const ScenarioEvent& e, std::vector<std::string>& said);
+  std::string applyVehicleChanges(const ScenarioEvent& event);
   void sendKey(std::uint32_t code, bool down, double nowMs);
   void deliverKeysDue(double nowMs);
   FrameSample sample();
   std::string describeStart();
-  std::string where(const ScenarioEvent &event) const {
+  std::string where(const ScenarioEvent& event) const {
     return scenario_.source + ":" + std::to_string(event.line) + ": ";
   }
 
-  const Scenario &scenario_;
+  const Scenario& scenario_;
   RunOptions options_;
   WorkingDirectory directory_; // before the host, so the plug-in is unloaded first
   World world_;
@@ -129,11 +130,11 @@ private:
   TimelineTracker timeline_;
   ExpectationChecker checker_;
   RunResult result_;
-  float *boostLevel_ = nullptr;
-  bool *modActive_ = nullptr;
-  const Settings *settings_ = nullptr;
-  const bool *settingsFileFound_ = nullptr;
-  const bool *settingsLoaded_ = nullptr;
+  float* boostLevel_ = nullptr;
+  bool* modActive_ = nullptr;
+  const Settings* settings_ = nullptr;
+  const bool* settingsFileFound_ = nullptr;
+  const bool* settingsLoaded_ = nullptr;
   std::vector<std::pair<std::uint32_t, double>> heldKeys_;   // key, next repeat (ms)
   std::vector<std::pair<double, std::uint32_t>> pendingUps_; // tap releases: when, key
 };
@@ -143,7 +144,7 @@ void Run::setUpWorld() {
   world_.screenHeight = scenario_.screenHeight;
   world_.throttle = scenario_.throttle;
   world_.playerDead = scenario_.startDead;
-  for (const VehicleSetup &setup : scenario_.vehicles) {
+  for (const VehicleSetup& setup : scenario_.vehicles) {
     SimVehicle vehicle;
     vehicle.name = setup.name;
     vehicle.kind = setup.kind;
@@ -163,25 +164,25 @@ bool Run::bindPlugin() {
     result_.setupError = host_.error();
     return false;
   }
-  auto find = [&](const char *name) {
-    void *symbol = host_.pluginSymbol(name);
+  auto find = [&](const char* name) {
+    void* symbol = host_.pluginSymbol(name);
     if (!symbol && result_.setupError.empty())
       result_.setupError =
           plugin.string() + " has no global \"" + name + "\"; is it the Quillon plug-in?";
     return symbol;
   };
-  boostLevel_ = static_cast<float *>(find("boostLevel"));
-  modActive_ = static_cast<bool *>(find("modActive"));
-  settings_ = static_cast<const Settings *>(find("settings"));
-  settingsFileFound_ = static_cast<const bool *>(find("settingsFileFound"));
-  settingsLoaded_ = static_cast<const bool *>(find("settingsLoaded"));
+  boostLevel_ = static_cast<float*>(find("boostLevel"));
+  modActive_ = static_cast<bool*>(find("modActive"));
+  settings_ = static_cast<const Settings*>(find("settings"));
+  settingsFileFound_ = static_cast<const bool*>(find("settingsFileFound"));
+  settingsLoaded_ = static_cast<const bool*>(find("settingsLoaded"));
   return result_.setupError.empty();
 }
 
 void Run::sendKey(std::uint32_t code, bool down, double nowMs) {
   host_.sendKey(code, down);
   const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(),
-                                 [&](const auto &entry) { return entry.first == code; });
+                                 [&](const auto& entry) { return entry.first == code; });
   if (down && held == heldKeys_.end()) heldKeys_.push_back({code, nowMs + repeatDelayMs});
   if (!down && held != heldKeys_.end()) heldKeys_.erase(held);
 }
@@ -195,7 +196,7 @@ void Run::deliverKeysDue(double nowMs) {
     sendKey(it->second, false, nowMs);
     it = pendingUps_.erase(it);
   }
-  for (auto &[code, nextRepeat] : heldKeys_) {
+  for (auto& [code, nextRepeat] : heldKeys_) {
     if (nextRepeat > nowMs + 1e-6) continue;
     host_.sendKey(code, true); // one message carries all repeats due since the last frame
     while (nextRepeat <= nowMs + 1e-6)
@@ -203,10 +204,10 @@ void Run::deliverKeysDue(double nowMs) {
   }
 }
 
-std::string Run::applyVehicleChanges(const ScenarioEvent &e) {
+std::string Run::applyVehicleChanges(const ScenarioEvent& e) {
   const bool changes = e.speed || e.cruiseSpeed || e.inAir || e.onAllWheels;
   if (!changes) return {};
-  SimVehicle *v = e.vehicle ? world_.findVehicle(*e.vehicle) : world_.playerVehicle();
+  SimVehicle* v = e.vehicle ? world_.findVehicle(*e.vehicle) : world_.playerVehicle();
   if (!v) v = world_.vehicle(world_.lastVehicle);
   if (!v) {
     result_.setupError = where(e) + "at " + formatSeconds(e.at) +
@@ -233,7 +234,7 @@ std::string Run::applyVehicleChanges(const ScenarioEvent &e) {
   return v->name + ": " + joined(parts);
 }
 
-bool Run::applyIni(const ScenarioEvent &e, std::vector<std::string> &said) {
+bool Run::applyIni(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.ini) {
     const bool existed = fs::exists("quillon.ini");
     if (!directory_.writeIni(*e.ini)) {
@@ -249,7 +250,7 @@ bool Run::applyIni(const ScenarioEvent &e, std::vector<std::string> &said) {
   return true;
 }
 
-void Run::applyInput(const ScenarioEvent &e, double nowMs, std::vector<std::string> &said) {
+void Run::applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said) {
   for (std::uint32_t code : e.keysDown)
     sendKey(code, true, nowMs);
   for (std::uint32_t code : e.keysUp)
@@ -269,14 +270,14 @@ void Run::applyInput(const ScenarioEvent &e, double nowMs, std::vector<std::stri
   if (!e.controlsUp.empty()) said.push_back(controlList(e.controlsUp) + " up");
 }
 
-void Run::applyPlayer(const ScenarioEvent &e, std::vector<std::string> &said) {
+void Run::applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.leave) {
     world_.leaveVehicle();
     said.push_back("gets out");
   }
-  for (const auto *name : {&e.enter, &e.switchTo})
+  for (const auto* name : {&e.enter, &e.switchTo})
     if (*name) {
-      const SimVehicle *v = world_.findVehicle(**name);
+      const SimVehicle* v = world_.findVehicle(**name);
       world_.enterVehicle(v->handle);
       said.push_back(std::string(name == &e.enter ? "gets into " : "switches to ") + v->name +
                      " (" + vehicleKindName(v->kind) + ")");
@@ -292,7 +293,7 @@ void Run::applyPlayer(const ScenarioEvent &e, std::vector<std::string> &said) {
   }
 }
 
-void Run::applyDriving(const ScenarioEvent &e, std::vector<std::string> &said) {
+void Run::applyDriving(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.throttle) {
     world_.throttle = *e.throttle;
     said.push_back(*e.throttle ? "throttle on" : "throttle off");
@@ -309,7 +310,7 @@ void Run::applyDriving(const ScenarioEvent &e, std::vector<std::string> &said) {
   }
 }
 
-bool Run::apply(const ScenarioEvent &e, double nowMs) {
+bool Run::apply(const ScenarioEvent& e, double nowMs) {
   std::vector<std::string> said;
   if (!applyIni(e, said)) return false;
   applyInput(e, nowMs, said);
@@ -326,20 +327,20 @@ FrameSample Run::sample() {
   s.frame = host_.frame() - 1;
   s.tick = host_.tickCount();
   s.time = scenario_.timeOf(s.frame);
-  if (const SimVehicle *v = world_.playerVehicle()) s.speed = v->speed;
+  if (const SimVehicle* v = world_.playerVehicle()) s.speed = v->speed;
   s.boostLevel = *boostLevel_;
   s.modActive = *modActive_;
   s.boostSteps = static_cast<int>(world_.frame.speedsSet.size());
-  for (const DrawnRect &rect : world_.frame.rects)
+  for (const DrawnRect& rect : world_.frame.rects)
     if (rect.green == 255) s.gaugeFill = rect.width * static_cast<float>(world_.screenWidth);
-  for (const DrawnText &text : world_.frame.texts)
+  for (const DrawnText& text : world_.frame.texts)
     if (text.style.font == 4 && text.style.centre && !text.text.empty()) s.statusText = text.text;
   return s;
 }
 
 std::string Run::describeStart() {
   char text[200];
-  const SimVehicle *v = world_.playerVehicle();
+  const SimVehicle* v = world_.playerVehicle();
   std::snprintf(text, sizeof text, "start: %s%s%s%s, %s, %dx%d, %.4g ms a frame, tick count %u",
                 world_.playerDead ? "player dead, " : "", v ? "in " : "on foot",
                 v ? (v->name + " (" + vehicleKindName(v->kind) + ") at ").c_str() : "",
@@ -365,7 +366,7 @@ RunResult Run::execute() {
   timeline_.add(0.0, describeStart());
   const std::uint64_t frames = scenario_.frameCount();
   std::size_t nextEvent = 0;
-  RunSummary &summary = result_.summary;
+  RunSummary& summary = result_.summary;
   summary.expectations = static_cast<int>(scenario_.expectations.size());
   for (std::uint64_t frame = 0; frame < frames; ++frame) {
     const double nowMs = frame * scenario_.frameMs;
@@ -382,7 +383,7 @@ RunResult Run::execute() {
     }
     const FrameSample s = sample();
     const PluginView plugin{*settingsFileFound_, *settingsLoaded_, settings_};
-    const std::vector<CallRecord> &calls = host_.natives().log;
+    const std::vector<CallRecord>& calls = host_.natives().log;
     if (options_.observer) options_.observer->onFrame(s, world_, calls);
     checker_.onFrame(s, world_, calls);
     timeline_.onFrame(s, world_, plugin);
@@ -406,7 +407,7 @@ int RunResult::exitCode() const {
   return pluginError.empty() && failures.empty() ? 0 : 1;
 }
 
-RunResult runScenario(const Scenario &scenario, const RunOptions &options) {
+RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   RunOptions resolved = options;
   resolved.pluginPath = fs::absolute(options.pluginPath).string(); // before the directory changes
   return Run(scenario, resolved).execute();

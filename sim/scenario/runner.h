@@ -57,22 +57,22 @@ struct RunResult {
 class FrameObserver {
 public:
   virtual ~FrameObserver() = default;
-  virtual void onFrame(const FrameSample &sample, const World &world,
-                       const std::vector<CallRecord> &calls) = 0;
+  virtual void onFrame(const FrameSample& sample, const World& world,
+                       const std::vector<CallRecord>& calls) = 0;
 };
 
 struct RunOptions {
   std::string pluginPath; // absolute: the run changes the working directory
-  FrameObserver *observer = nullptr;
+  FrameObserver* observer = nullptr;
   bool recordCalls = true; // the observer reads the call log; expectations on calls need it too
 };
 
 // Runs in a fresh temporary working directory holding the scenario's quillon.ini, and returns
 // to the caller's directory afterwards.
-RunResult runScenario(const Scenario &scenario, const RunOptions &options);
+RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 
 std::string formatSeconds(double seconds);    // "4.950"
 std::string formatKmh(float metresPerSecond); // "79"
 
 // "QUILLON ACTIVATED\n~g~[v 0.4]" -> "QUILLON ACTIVATED | [v 0.4]": colour codes out, one line.
-std::string plainText(const std::string &gameText);
+std::string plainText(const std::string& gameText);

@@ -22,7 +22,7 @@ std::uint64_t Scenario::lastFrameBy(double seconds) const {
   return frames <= 0 ? 0 : static_cast<std::uint64_t>(frames);
 }
 
-bool keyCodeFromName(const std::string &name, std::uint32_t &code) {
+bool keyCodeFromName(const std::string& name, std::uint32_t& code) {
   for (int row = 0; row < 22; ++row) // the plug-in's own names for the activation key
     if (name == keyNames[row]) {
       code = keyCodes[row];

@@ -72,5 +72,5 @@ struct Scenario {
 };
 
 // Key names a scenario may use: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9.
-bool keyCodeFromName(const std::string &name, std::uint32_t &code);
+bool keyCodeFromName(const std::string& name, std::uint32_t& code);
 std::string keyName(std::uint32_t code); // "F5", "SHIFT", or "0x2A" for others

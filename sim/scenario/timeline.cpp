@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string describeSettings(const Settings &s) {
+std::string describeSettings(const Settings& s) {
   char text[200];
   std::snprintf(text, sizeof text,
                 "key %s, maxVel %g km/h, %s to boost, screen effect %s, sound %s, infinite reserve "
@@ -28,13 +28,13 @@ std::string reserveText(float level) {
   return text;
 }
 
-std::string speedText(const std::optional<float> &speed) {
+std::string speedText(const std::optional<float>& speed) {
   return speed ? formatKmh(*speed) + " km/h" : "on foot";
 }
 
 } // namespace
 
-std::string plainText(const std::string &gameText) {
+std::string plainText(const std::string& gameText) {
   std::string plain;
   for (std::size_t i = 0; i < gameText.size(); ++i) {
     if (gameText[i] == '~') { // ~g~ and friends colour what follows
@@ -52,7 +52,7 @@ std::string plainText(const std::string &gameText) {
   return plain;
 }
 
-TimelineTracker::TimelineTracker(const Scenario &scenario)
+TimelineTracker::TimelineTracker(const Scenario& scenario)
     : scenario_(scenario), gapFrames_(std::max<std::uint64_t>(2, scenario.frameAt(0.25))) {}
 
 void TimelineTracker::add(double time, std::string text) {
@@ -63,7 +63,7 @@ void TimelineTracker::addAction(double time, std::string text) {
   entries_.push_back({time, std::move(text), true});
 }
 
-void TimelineTracker::closeText(TextSpan &span, const char *what) {
+void TimelineTracker::closeText(TextSpan& span, const char* what) {
   if (!span.open) return;
   span.open = false;
   std::string text = std::string(what) + " \"" + plainText(span.text) + "\" ";
@@ -79,8 +79,8 @@ void TimelineTracker::closeText(TextSpan &span, const char *what) {
   add(span.start, std::move(text));
 }
 
-void TimelineTracker::trackText(TextSpan &span, const std::string &text, const FrameSample &sample,
-                                const char *what) {
+void TimelineTracker::trackText(TextSpan& span, const std::string& text, const FrameSample& sample,
+                                const char* what) {
   if (text.empty()) {
     if (span.open && sample.frame - span.lastFrame > gapFrames_) closeText(span, what);
     return;
@@ -105,9 +105,9 @@ void TimelineTracker::closeBoost() {
   add(boost_.start, text);
 }
 
-void TimelineTracker::onFrame(const FrameSample &sample, const World &world,
-                              const PluginView &plugin) {
-  const FrameSample &before = havePrevious_ ? previous_ : sample;
+void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
+                              const PluginView& plugin) {
+  const FrameSample& before = havePrevious_ ? previous_ : sample;
   if (!havePrevious_) {
     if (!plugin.settingsFileFound) add(sample.time, "quillon.ini not found");
   } else {
@@ -143,17 +143,17 @@ void TimelineTracker::onFrame(const FrameSample &sample, const World &world,
   havePrevious_ = true;
 }
 
-std::vector<TimelineEntry> TimelineTracker::finish(RunSummary &summary) {
+std::vector<TimelineEntry> TimelineTracker::finish(RunSummary& summary) {
   closeText(status_, "status text");
   closeText(banner_, "banner");
   closeBoost();
-  for (const auto &[frame, on] : switches_) // switches without a banner frame of their own
+  for (const auto& [frame, on] : switches_) // switches without a banner frame of their own
     add(scenario_.timeOf(frame), on ? "switched ON" : "switched OFF");
-  for (const TimelineEntry &entry : entries_) {
+  for (const TimelineEntry& entry : entries_) {
     summary.switchedOn += entry.text.starts_with("switched ON");
     summary.switchedOff += entry.text.starts_with("switched OFF");
   }
   std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const TimelineEntry &a, const TimelineEntry &b) { return a.time < b.time; });
+                   [](const TimelineEntry& a, const TimelineEntry& b) { return a.time < b.time; });
   return std::move(entries_);
 }

@@ -12,7 +12,7 @@
 struct PluginView {
   bool settingsFileFound = false;
   bool settingsLoaded = false;
-  const Settings *settings = nullptr; // described once, when the file is read
+  const Settings* settings = nullptr; // described once, when the file is read
 };
 
 // Turns frame samples into timeline entries: switches, banners, status text, boost spans,
@@ -20,11 +20,11 @@ struct PluginView {
 // missing-file pass) count as one.
 class TimelineTracker {
 public:
-  explicit TimelineTracker(const Scenario &scenario);
+  explicit TimelineTracker(const Scenario& scenario);
   void add(double time, std::string text);
   void addAction(double time, std::string text);
-  void onFrame(const FrameSample &sample, const World &world, const PluginView &plugin);
-  std::vector<TimelineEntry> finish(RunSummary &summary); // closes open spans, sorts
+  void onFrame(const FrameSample& sample, const World& world, const PluginView& plugin);
+  std::vector<TimelineEntry> finish(RunSummary& summary); // closes open spans, sorts
 
 private:
   struct TextSpan {
@@ -41,12 +41,12 @@ private:
     float reserveBefore = 0, reserveAfter = 0;
     std::optional<float> speedBefore, speedAfter;
   };
-  void trackText(TextSpan &span, const std::string &text, const FrameSample &sample,
-                 const char *what);
-  void closeText(TextSpan &span, const char *what);
+  void trackText(TextSpan& span, const std::string& text, const FrameSample& sample,
+                 const char* what);
+  void closeText(TextSpan& span, const char* what);
   void closeBoost();
 
-  const Scenario &scenario_;
+  const Scenario& scenario_;
   std::uint64_t gapFrames_;
   std::vector<TimelineEntry> entries_;
   std::map<std::uint64_t, bool> switches_; // frame -> switched on (true) or off
@@ -60,8 +60,8 @@ private:
 // Checks every expectation against the frames it covers; failures say when, what and what was.
 class ExpectationChecker {
 public:
-  explicit ExpectationChecker(const Scenario &scenario);
-  void onFrame(const FrameSample &sample, const World &world, const std::vector<CallRecord> &calls);
+  explicit ExpectationChecker(const Scenario& scenario);
+  void onFrame(const FrameSample& sample, const World& world, const std::vector<CallRecord>& calls);
   std::vector<ExpectationFailure> finish(std::uint64_t framesRun); // spans cut short by an end
 
 private:
@@ -73,11 +73,11 @@ private:
     std::vector<std::string> bannersShown, statusShown; // what was there instead, for messages
     bool closed = false;
   };
-  void fail(std::size_t index, const FrameSample &sample, const std::string &what);
+  void fail(std::size_t index, const FrameSample& sample, const std::string& what);
   void close(std::size_t index);
   std::string when(std::size_t index) const;
 
-  const Scenario &scenario_;
+  const Scenario& scenario_;
   std::vector<Progress> progress_;
   std::vector<ExpectationFailure> failures_;
 };

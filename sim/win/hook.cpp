@@ -29,15 +29,15 @@ struct Script {
 
 class Hook final : public StandInHook {
 public:
-  World &world() override { return world_; }
+  World& world() override { return world_; }
   bool runFrame(double seconds) override;
   void sendKey(std::uint32_t virtualKey, bool down) override;
   int scriptCount() const override { return static_cast<int>(scripts_.size()); }
   int handlerCount() const override;
-  void *scriptModule() const override {
+  void* scriptModule() const override {
     return scripts_.empty() ? nullptr : scripts_.front().module;
   }
-  const char *error() const override { return natives_.error().c_str(); }
+  const char* error() const override { return natives_.error().c_str(); }
   void shutdown() override;
 
   void registerScript(HMODULE module, ScriptFunction function);
@@ -47,7 +47,7 @@ public:
   void wait();
   void nativeInit(std::uint64_t hash);
   void nativePush(std::uint64_t slot) { natives_.push(slot); }
-  std::uint64_t *nativeCall();
+  std::uint64_t* nativeCall();
 
 private:
   static void WINAPI runScript(LPVOID script);
@@ -57,7 +57,7 @@ private:
   World world_;
   NativeDispatcher natives_{world_};
   std::list<Script> scripts_; // stable addresses: each fiber holds its own entry
-  Script *current_ = nullptr; // the script whose fiber runs now
+  Script* current_ = nullptr; // the script whose fiber runs now
   LPVOID hostFiber_ = nullptr;
 
   // Keyboard: the host thread queues a message and waits; the keyboard thread delivers it.
@@ -72,8 +72,8 @@ private:
 };
 
 // Lives as long as the process: a keyboard thread still running must not be destroyed at exit.
-Hook &hook() {
-  static Hook *const instance = new Hook;
+Hook& hook() {
+  static Hook* const instance = new Hook;
   return *instance;
 }
 
@@ -84,7 +84,7 @@ bool Hook::runFrame(double seconds) {
     return false;
   }
   world_.beginFrame();
-  for (Script &script : scripts_) {
+  for (Script& script : scripts_) {
     if (script.stopped) continue;
     if (!script.fiber && !(script.fiber = CreateFiber(0, &Hook::runScript, &script))) {
       natives_.fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
@@ -100,7 +100,7 @@ bool Hook::runFrame(double seconds) {
 }
 
 void WINAPI Hook::runScript(LPVOID entry) {
-  static_cast<Script *>(entry)->function();
+  static_cast<Script*>(entry)->function();
   hook().natives_.fail("a script function returned");
   hook().stopScript(); // a fiber must not return: that would end the thread
 }
@@ -116,7 +116,7 @@ void Hook::registerScript(HMODULE module, ScriptFunction function) {
 }
 
 void Hook::unregisterScript(ScriptFunction function) {
-  std::erase_if(scripts_, [&](Script &script) {
+  std::erase_if(scripts_, [&](Script& script) {
     if (script.function != function || &script == current_) return false;
     if (script.fiber) DeleteFiber(script.fiber); // suspended at its scriptWait: simply dropped
     return true;
@@ -133,13 +133,13 @@ void Hook::nativeInit(std::uint64_t hash) {
   natives_.init(hash);
 }
 
-std::uint64_t *Hook::nativeCall() {
+std::uint64_t* Hook::nativeCall() {
   static std::uint64_t zero;
   if (!current_) {
     natives_.fail("nativeCall called outside a script");
     return &(zero = 0);
   }
-  std::uint64_t *result = natives_.call();
+  std::uint64_t* result = natives_.call();
   if (!result) stopScript();
   return result;
 }
@@ -175,7 +175,7 @@ void Hook::deliverKeys() {
     if (stopping_) return;
     const auto messages = std::exchange(pendingKeys_, {});
     lock.unlock();
-    for (const auto &[key, down] : messages) {
+    for (const auto& [key, down] : messages) {
       const BYTE scanCode = static_cast<BYTE>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
       std::lock_guard handlersLock(handlersMutex_);
       for (KeyboardHandler handler : handlers_) // a release was down before and is up now
@@ -209,6 +209,6 @@ void hookKeyboardHandlerUnregister(KeyboardHandler handler) { hook().unregisterH
 void hookScriptWait(DWORD) { hook().wait(); } // every wait lasts until the next frame
 void hookNativeInit(std::uint64_t hash) { hook().nativeInit(hash); }
 void hookNativePush64(std::uint64_t slot) { hook().nativePush(slot); }
-std::uint64_t *hookNativeCall() { return hook().nativeCall(); }
-StandInHook *standInHook() { return &hook(); }
+std::uint64_t* hookNativeCall() { return hook().nativeCall(); }
+StandInHook* standInHook() { return &hook(); }
 }

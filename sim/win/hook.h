@@ -9,7 +9,7 @@
 // world. Reached through the plain export standInHook.
 class StandInHook {
 public:
-  virtual World &world() = 0;
+  virtual World& world() = 0;
   // One game frame, then the world moves on by the given time. False once a script misused
   // the hook (error() says how); such a script is never resumed again.
   virtual bool runFrame(double seconds) = 0;
@@ -17,14 +17,14 @@ public:
   virtual void sendKey(std::uint32_t virtualKey, bool down) = 0;
   virtual int scriptCount() const = 0;
   virtual int handlerCount() const = 0;
-  virtual void *scriptModule() const = 0; // the module the first script was registered with
-  virtual const char *error() const = 0;  // empty while all is well
+  virtual void* scriptModule() const = 0; // the module the first script was registered with
+  virtual const char* error() const = 0;  // empty while all is well
   virtual void shutdown() = 0;            // stops the keyboard thread
 protected:
   ~StandInHook() = default;
 };
 
 extern "C" {
-using StandInHookAccess = StandInHook *(*)();
-StandInHook *standInHook();
+using StandInHookAccess = StandInHook* (*)();
+StandInHook* standInHook();
 }

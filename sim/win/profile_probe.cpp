@@ -14,9 +14,9 @@
 #include <vector>
 
 // platform/profile.cpp, built into this program under this name.
-extern "C" std::uint32_t quillonProfileString(const char *section, const char *key,
-                                              const char *defaultValue, char *buffer,
-                                              std::uint32_t size, const char *path);
+extern "C" std::uint32_t quillonProfileString(const char* section, const char* key,
+                                              const char* defaultValue, char* buffer,
+                                              std::uint32_t size, const char* path);
 
 namespace {
 
@@ -28,16 +28,16 @@ struct Answer {
   std::string buffer; // the whole buffer and its guard
 };
 
-using Reader = std::uint32_t (*)(const char *, const char *, const char *, char *, std::uint32_t,
-                                 const char *);
+using Reader = std::uint32_t (*)(const char*, const char*, const char*, char*, std::uint32_t,
+                                 const char*);
 
-std::uint32_t systemReader(const char *section, const char *key, const char *fallback, char *buffer,
-                           std::uint32_t size, const char *path) {
+std::uint32_t systemReader(const char* section, const char* key, const char* fallback, char* buffer,
+                           std::uint32_t size, const char* path) {
   return GetPrivateProfileStringA(section, key, fallback, buffer, size, path);
 }
 
-Answer ask(Reader reader, const std::string &path, const std::string &section,
-           const std::string &key, const char *fallback, std::uint32_t size) {
+Answer ask(Reader reader, const std::string& path, const std::string& section,
+           const std::string& key, const char* fallback, std::uint32_t size) {
   std::string buffer(size + guardBytes, untouched);
   const std::uint32_t returned =
       reader(section.c_str(), key.c_str(), fallback, buffer.data(), size, path.c_str());
@@ -58,7 +58,7 @@ std::string shown(std::string_view text) {
   return out + "\"";
 }
 
-std::string shown(const Answer &answer) {
+std::string shown(const Answer& answer) {
   const std::string_view text = answer.buffer;
   const std::size_t end = text.find('\0');
   std::string out = shown(text.substr(0, end)) + " returning " + std::to_string(answer.returned);
@@ -79,17 +79,17 @@ std::string trimmed(std::string_view text) {
 }
 
 std::string inUpperCase(std::string text) {
-  for (char &c : text)
+  for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
 
 // Every name the file might hold: what stands between '[' and ']' and before '=' on each line,
 // as written, trimmed and in capitals; plus the names the plug-in asks for.
-void collectNames(const std::string &contents, std::set<std::string> &sections,
-                  std::set<std::string> &keys) {
+void collectNames(const std::string& contents, std::set<std::string>& sections,
+                  std::set<std::string>& keys) {
   sections.insert("CONFIGURATION");
-  for (const char *key : {"activateKeyScript", "infiniteNitro", "maxVel", "screenEffect",
+  for (const char* key : {"activateKeyScript", "infiniteNitro", "maxVel", "screenEffect",
                           "soundEffect", "useWKey", "allVehicles"})
     keys.insert(key);
   std::string_view rest = contents;
@@ -102,17 +102,17 @@ void collectNames(const std::string &contents, std::set<std::string> &sections,
     if (open != std::string::npos) {
       const std::string name =
           text.substr(open + 1, close > open ? close - open - 1 : std::string::npos);
-      for (const std::string &variant : {name, trimmed(name)})
+      for (const std::string& variant : {name, trimmed(name)})
         sections.insert(variant);
     }
     const std::size_t equals = text.find('=');
     if (equals != std::string::npos)
-      for (const std::string &variant : {text.substr(0, equals), trimmed(text.substr(0, equals))})
+      for (const std::string& variant : {text.substr(0, equals), trimmed(text.substr(0, equals))})
         keys.insert(variant);
   }
-  for (std::set<std::string> *names : {&sections, &keys}) {
+  for (std::set<std::string>* names : {&sections, &keys}) {
     std::set<std::string> variants;
-    for (const std::string &name : *names)
+    for (const std::string& name : *names)
       variants.insert(inUpperCase(name));
     names->insert(variants.begin(), variants.end());
     names->erase(""); // an empty name asks something else of the API
@@ -129,12 +129,12 @@ constexpr long shownPerFile = 12; // the rest of a file's differences are only c
 
 // What to ask about one name pair: a key the file has is asked with every buffer size around
 // its length and the plug-in's 32, and with defaults that have blanks; an absent one less.
-std::vector<std::pair<const char *, std::uint32_t>>
-askingsFor(const std::string &path, const std::string &section, const std::string &key) {
-  std::vector<std::pair<const char *, std::uint32_t>> askings = {
+std::vector<std::pair<const char*, std::uint32_t>>
+askingsFor(const std::string& path, const std::string& section, const std::string& key) {
+  std::vector<std::pair<const char*, std::uint32_t>> askings = {
       {"", 32},   {"dflt  ", 200}, {"dflt", 3},    {"  dflt", 200},
       {" ", 200}, {"'q'", 200},    {"\"dq\"  ", 3}};
-  const char *const absent = "\x01"
+  const char* const absent = "\x01"
                              "absent";
   const Answer probe = ask(systemReader, path, section, key, absent, 200);
   if (std::string_view(probe.buffer.c_str()) == absent) return askings;
@@ -147,17 +147,17 @@ askingsFor(const std::string &path, const std::string &section, const std::strin
   return askings;
 }
 
-void compareFile(const std::string &path, Tally &tally) {
+void compareFile(const std::string& path, Tally& tally) {
   std::ifstream in(path, std::ios::binary);
   const std::string contents{std::istreambuf_iterator<char>(in), {}};
   std::set<std::string> sections, keys;
   collectNames(contents, sections, keys);
   ++tally.files;
   const long before = tally.differences;
-  for (const std::string &section : sections)
-    for (const std::string &key : keys) {
+  for (const std::string& section : sections)
+    for (const std::string& key : keys) {
       const auto askings = askingsFor(path, section, key);
-      for (const auto &[fallback, size] : askings) {
+      for (const auto& [fallback, size] : askings) {
         ++tally.questions;
         const Answer theirs = ask(systemReader, path, section, key, fallback, size);
         const Answer ours = ask(quillonProfileString, path, section, key, fallback, size);
@@ -175,7 +175,7 @@ void compareFile(const std::string &path, Tally &tally) {
 
 // The file itself, or the files of a folder in name order (dot files aside); false if there is no
 // such thing.
-bool listFiles(const std::string &path, std::vector<std::string> &files) {
+bool listFiles(const std::string& path, std::vector<std::string>& files) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -192,14 +192,14 @@ bool listFiles(const std::string &path, std::vector<std::string> &files) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end());
-  for (const std::string &name : names)
+  for (const std::string& name : names)
     files.push_back(path + "\\" + name);
   return true;
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: quillon-profile-probe <file or folder>...\n");
     return 2;
@@ -211,7 +211,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "cannot read %s (error %lu)\n", argv[i], GetLastError());
       return 2;
     }
-    for (const std::string &file : files)
+    for (const std::string& file : files)
       compareFile(file, tally);
   }
   std::printf("%s: %d files, %ld questions, %ld different answers (code page %u)\n",

@@ -15,30 +15,30 @@ namespace {
 constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF6 = 0x75;
 constexpr int oneSecondAtMost = 600; // frames: ten times the second a banner lasts
 
-const char *const activatedShiftW =
+const char* const activatedShiftW =
     "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char *const activatedShift =
+const char* const activatedShift =
     "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char *const deactivated = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
-const char *const missingFile = "-= File quillon.ini not found. Using F5 as default key. =-";
+const char* const deactivated = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
+const char* const missingFile = "-= File quillon.ini not found. Using F5 as default key. =-";
 
-bool postsFeed(const FrameRecord &f) { return !f.output.feedPosts.empty(); }
+bool postsFeed(const FrameRecord& f) { return !f.output.feedPosts.empty(); }
 
-bool drawsText(const FrameRecord &f, std::string_view text) {
-  for (const DrawnText &drawn : f.output.texts)
+bool drawsText(const FrameRecord& f, std::string_view text) {
+  for (const DrawnText& drawn : f.output.texts)
     if (drawn.text == text && drawn.x == 0.5f && drawn.y == 0.5f) return true;
   return false;
 }
 
 // The reserve as the gauge shows it: the fill is as many pixels wide as the reserve.
-float shownReserve(const FrameRecord &f, std::int32_t screenWidth) {
-  for (const DrawnRect &rect : f.output.rects)
+float shownReserve(const FrameRecord& f, std::int32_t screenWidth) {
+  for (const DrawnRect& rect : f.output.rects)
     if (rect.green == 255) return rect.width * static_cast<float>(screenWidth);
   return NAN;
 }
 
 // The player sits in a car cruising at 20 m/s that keeps whatever faster speed it is given.
-void seatPlayerInCar(World &world) {
+void seatPlayerInCar(World& world) {
   const std::int32_t car = world.addVehicle(
       {.name = "car", .kind = VehicleKind::Car, .speed = 20.0f, .cruiseSpeed = 20.0f});
   world.enterVehicle(car);
@@ -48,10 +48,10 @@ void seatPlayerInCar(World &world) {
 // Something shown on every frame for one second, from frame `first` on: its start tick falls
 // within the first frame, so the last frame showing it began less than 1000 ms after that
 // frame ended, and the first frame without it ended at least 1000 ms after that frame began.
-int checkOneSecond(Session &s, int first, const std::function<bool(const FrameRecord &)> &shown,
-                   const std::string &what) {
+int checkOneSecond(Session& s, int first, const std::function<bool(const FrameRecord&)>& shown,
+                   const std::string& what) {
   if (!s.check(first >= 0 && shown(s.frame(first)), what + " appears")) return -1;
-  const int end = s.runUntil([&](const FrameRecord &f) { return !shown(f); }, oneSecondAtMost);
+  const int end = s.runUntil([&](const FrameRecord& f) { return !shown(f); }, oneSecondAtMost);
   if (end < 0) {
     s.check(false, what + " is still shown after " + std::to_string(oneSecondAtMost) + " frames");
     return -1;
@@ -64,26 +64,26 @@ int checkOneSecond(Session &s, int first, const std::function<bool(const FrameRe
   return end;
 }
 
-void checkBanner(Session &s, int first, const char *text, const std::string &what) {
+void checkBanner(Session& s, int first, const char* text, const std::string& what) {
   checkOneSecond(
       s, first,
-      [&](const FrameRecord &f) {
+      [&](const FrameRecord& f) {
         return f.output.feedPosts.size() == 1 && f.output.feedPosts[0] == text;
       },
       what + " banner " + quoted(text));
 }
 
 // A press in one frame and the release just before the next, as a quick tap arrives.
-void tap(Session &s, std::uint32_t key) {
+void tap(Session& s, std::uint32_t key) {
   s.press(key);
   s.run(1);
   s.release(key);
 }
 
-bool setsSpeed(const FrameRecord &f) { return !f.output.speedsSet.empty(); }
+bool setsSpeed(const FrameRecord& f) { return !f.output.speedsSet.empty(); }
 
 // Holds the keys for the given frames; each frame must raise the speed by 2 % of what it was.
-void checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int frames,
+void checkBoosting(Session& s, std::initializer_list<std::uint32_t> keys, int frames,
                    float drainPerFrame, bool withSound) {
   for (std::uint32_t key : keys)
     s.press(key);
@@ -95,7 +95,7 @@ void checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int fr
   bool raised = true, drained = true, sounded = true;
   float reserve = 100.0f;
   for (int i = first; i < s.frameCount(); ++i) {
-    const FrameRecord &f = s.frame(i);
+    const FrameRecord& f = s.frame(i);
     const float expected = f.speedBefore * 0.02f + f.speedBefore;
     raised = raised && f.output.speedsSet.size() == 1 && f.output.speedsSet[0].speed == expected;
     const float shown = shownReserve(f, s.world().screenWidth);
@@ -115,13 +115,13 @@ void checkBoosting(Session &s, std::initializer_list<std::uint32_t> keys, int fr
   s.check(sounded, withSound ? "the boost sound plays each frame" : "no sound (soundEffect off)");
 }
 
-bool noneOf(Session &s, int from, const std::function<bool(const FrameRecord &)> &test) {
+bool noneOf(Session& s, int from, const std::function<bool(const FrameRecord&)>& test) {
   for (int i = from; i < s.frameCount(); ++i)
     if (test(s.frame(i))) return false;
   return true;
 }
 
-void checkStaysOff(Session &s, const std::string &after) {
+void checkStaysOff(Session& s, const std::string& after) {
   const int from = s.frameCount();
   s.run(20);
   s.check(noneOf(s, from, postsFeed), "no banner after " + after);
@@ -134,7 +134,7 @@ void checkStaysOff(Session &s, const std::string &after) {
 }
 
 // The shipped quillon.ini: F5 switches on, Shift+W boosts, holding F5 switches off.
-void runShipped(Session &s) {
+void runShipped(Session& s) {
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
   checkStaysOff(s, "loading");
@@ -159,7 +159,7 @@ void runShipped(Session &s) {
 }
 
 // A hand-edited file: F6 switches on, Shift alone boosts, the reserve never drains, no sound.
-void runCustom(Session &s) {
+void runCustom(Session& s) {
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
   tap(s, keyF5);
@@ -172,12 +172,12 @@ void runCustom(Session &s) {
 }
 
 // No quillon.ini: each pass shows the missing-file message for a second; F5 does nothing.
-void runMissing(Session &s) {
+void runMissing(Session& s) {
   s.check(GetFileAttributesA("quillon.ini") == INVALID_FILE_ATTRIBUTES,
           "no quillon.ini in the working directory");
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
-  const auto shown = [](const FrameRecord &f) { return drawsText(f, missingFile); };
+  const auto shown = [](const FrameRecord& f) { return drawsText(f, missingFile); };
   checkOneSecond(s, s.runUntil(shown, 3), shown, "missing-file message " + quoted(missingFile));
   const int from = s.frameCount();
   s.press(keyF5); // a tap, then Shift+W held, all within the next pass's second
@@ -188,14 +188,14 @@ void runMissing(Session &s) {
   checkOneSecond(s, next, shown, "the next pass's message");
   s.release(keyShift);
   s.release(keyW);
-  s.check(noneOf(s, from, [](const FrameRecord &f) { return postsFeed(f) || setsSpeed(f); }),
+  s.check(noneOf(s, from, [](const FrameRecord& f) { return postsFeed(f) || setsSpeed(f); }),
           "F5 and Shift+W do nothing while the file is missing");
   s.unloadPlugin();
 }
 
 struct Scenario {
-  const char *name;
-  void (*run)(Session &);
+  const char* name;
+  void (*run)(Session&);
 };
 
 const Scenario scenarios[] = {
@@ -203,8 +203,8 @@ const Scenario scenarios[] = {
 
 } // namespace
 
-int main(int argc, char **argv) {
-  for (const Scenario &scenario : scenarios) {
+int main(int argc, char** argv) {
+  for (const Scenario& scenario : scenarios) {
     if (argc != 2 || std::strcmp(argv[1], scenario.name) != 0) continue;
     Session session(scenario.name);
     if (session.loadHook()) scenario.run(session);
@@ -212,7 +212,7 @@ int main(int argc, char **argv) {
   }
   std::fprintf(stderr, "usage: quillon-host <scenario>, run in a folder holding the scenario's "
                        "quillon.ini (or none); scenarios:");
-  for (const Scenario &scenario : scenarios)
+  for (const Scenario& scenario : scenarios)
     std::fprintf(stderr, " %s", scenario.name);
   std::fprintf(stderr, "\n");
   return 2;

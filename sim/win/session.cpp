@@ -8,7 +8,7 @@ namespace {
 
 constexpr auto framePeriod = std::chrono::microseconds(16667); // 60 frames a second
 
-std::string besideThisProgram(const char *fileName) {
+std::string besideThisProgram(const char* fileName) {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string directory(path, length);
@@ -16,7 +16,7 @@ std::string besideThisProgram(const char *fileName) {
 }
 
 // The Windows error of a failed load, for the report line.
-std::string failure(const void *loaded) {
+std::string failure(const void* loaded) {
   return loaded ? "" : ": error " + std::to_string(GetLastError());
 }
 
@@ -48,7 +48,7 @@ Session::~Session() {
 bool Session::loadHook() {
   const std::string path = besideThisProgram("ScriptHookV.dll");
   hookModule_ = LoadLibraryA(path.c_str());
-  auto access = hookModule_ ? reinterpret_cast<StandInHookAccess>(reinterpret_cast<void *>(
+  auto access = hookModule_ ? reinterpret_cast<StandInHookAccess>(reinterpret_cast<void*>(
                                   GetProcAddress(hookModule_, "standInHook")))
                             : nullptr;
   hook_ = access ? access() : nullptr;
@@ -82,8 +82,8 @@ void Session::unloadPlugin() {
 
 void Session::run(int frames) {
   for (int i = 0; i < frames && !stopped_; ++i) {
-    FrameRecord &record = frames_.emplace_back();
-    const SimVehicle *vehicle = world().playerVehicle();
+    FrameRecord& record = frames_.emplace_back();
+    const SimVehicle* vehicle = world().playerVehicle();
     record.speedBefore = vehicle ? vehicle->speed : 0.0f;
     record.tickBefore = GetTickCount();
     const bool ok = hook_->runFrame(framePeriod.count() / 1e6);
@@ -98,7 +98,7 @@ void Session::run(int frames) {
   }
 }
 
-int Session::runUntil(const std::function<bool(const FrameRecord &)> &test, int maxFrames) {
+int Session::runUntil(const std::function<bool(const FrameRecord&)>& test, int maxFrames) {
   for (int i = 0; i < maxFrames && !stopped_; ++i) {
     run(1);
     if (test(lastFrame())) return frameCount() - 1;
@@ -106,7 +106,7 @@ int Session::runUntil(const std::function<bool(const FrameRecord &)> &test, int 
   return -1;
 }
 
-bool Session::check(bool ok, const std::string &what) {
+bool Session::check(bool ok, const std::string& what) {
   ++checks_;
   if (!ok) ++failures_;
   std::printf("  %s %s\n", ok ? "ok  " : "FAIL", what.c_str());

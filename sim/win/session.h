@@ -21,31 +21,31 @@ class Session {
 public:
   explicit Session(std::string scenario);
   ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   bool loadHook();     // ScriptHookV.dll beside this program
   bool loadPlugin();   // quillon.asi beside this program; its attach must register both callbacks
   void unloadPlugin(); // its detach must unregister both
-  World &world() { return hook_->world(); }
+  World& world() { return hook_->world(); }
 
   void run(int frames);
   // Runs until a frame satisfies the test; that frame's index, or -1 after maxFrames.
-  int runUntil(const std::function<bool(const FrameRecord &)> &test, int maxFrames);
+  int runUntil(const std::function<bool(const FrameRecord&)>& test, int maxFrames);
   void press(std::uint32_t virtualKey) { hook_->sendKey(virtualKey, true); }
   void release(std::uint32_t virtualKey) { hook_->sendKey(virtualKey, false); }
 
   int frameCount() const { return static_cast<int>(frames_.size()); }
-  const FrameRecord &frame(int index) const { return frames_.at(index); }
-  const FrameRecord &lastFrame() const { return frames_.back(); }
+  const FrameRecord& frame(int index) const { return frames_.at(index); }
+  const FrameRecord& lastFrame() const { return frames_.back(); }
 
-  bool check(bool ok, const std::string &what); // prints one line; the run fails on any miss
+  bool check(bool ok, const std::string& what); // prints one line; the run fails on any miss
   int finish();                                 // prints the verdict; the process exit code
 
 private:
   std::string scenario_;
   HMODULE hookModule_ = nullptr, plugin_ = nullptr;
-  StandInHook *hook_ = nullptr;
+  StandInHook* hook_ = nullptr;
   std::vector<FrameRecord> frames_;
   std::chrono::steady_clock::time_point started_, nextFrame_;
   int checks_ = 0, failures_ = 0;

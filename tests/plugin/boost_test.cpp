@@ -11,9 +11,9 @@ std::vector<std::string> gaugeLineCalls() {
                                           "SET_TEXT_DROPSHADOW", "SET_TEXT_EDGE"};
   std::vector<std::string> calls = {"GET_SCREEN_RESOLUTION"};
   calls.insert(calls.end(), style.begin(), style.end());
-  calls.insert(calls.end(), {"BEGIN_TEXT_COMMAND_DISPLAY_TEXT",
-                             "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
-                             "END_TEXT_COMMAND_DISPLAY_TEXT"});
+  calls.insert(calls.end(),
+               {"BEGIN_TEXT_COMMAND_DISPLAY_TEXT", "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
+                "END_TEXT_COMMAND_DISPLAY_TEXT"});
   calls.insert(calls.end(), style.begin(), style.end());
   calls.insert(calls.end(), {"BEGIN_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING",
                              "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
@@ -35,16 +35,18 @@ std::vector<std::string> gaugeCalls() {
 
 // updateBoost up to the triggers, in a land vehicle.
 std::vector<std::string> eligibleUpdateCalls() {
-  return {"PLAYER_PED_ID",       "DOES_ENTITY_EXIST",   "IS_PLAYER_DEAD",
-          "GET_PLAYERS_LAST_VEHICLE", "IS_PED_IN_VEHICLE", "IS_PED_IN_ANY_PLANE",
-          "IS_PED_IN_ANY_HELI",  "IS_PED_IN_ANY_BOAT",  "IS_PED_IN_ANY_TRAIN",
-          "GET_VEHICLE_PED_IS_USING", "GET_ENTITY_SPEED"};
+  return {"PLAYER_PED_ID",       "DOES_ENTITY_EXIST",
+          "IS_PLAYER_DEAD",      "GET_PLAYERS_LAST_VEHICLE",
+          "IS_PED_IN_VEHICLE",   "IS_PED_IN_ANY_PLANE",
+          "IS_PED_IN_ANY_HELI",  "IS_PED_IN_ANY_BOAT",
+          "IS_PED_IN_ANY_TRAIN", "GET_VEHICLE_PED_IS_USING",
+          "GET_ENTITY_SPEED"};
 }
 
 // Vehicle-change rule while on, then the four toggle tests finding nothing.
 std::vector<std::string> quietToggleCalls() {
-  return {"PLAYER_PED_ID", "GET_VEHICLE_PED_IS_USING", "GET_PLAYERS_LAST_VEHICLE",
-          "DOES_ENTITY_EXIST", "IS_CONTROL_PRESSED", "IS_CONTROL_PRESSED"};
+  return {"PLAYER_PED_ID",     "GET_VEHICLE_PED_IS_USING", "GET_PLAYERS_LAST_VEHICLE",
+          "DOES_ENTITY_EXIST", "IS_CONTROL_PRESSED",       "IS_CONTROL_PRESSED"};
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& calls) {
@@ -89,7 +91,7 @@ TEST_F(PluginTest, NativeSequenceOfABoostingPass) {
                     "PLAYER_PED_ID", "GET_VEHICLE_PED_IS_USING", "GET_ENTITY_SPEED",
                     "SET_VEHICLE_FORWARD_SPEED", "IS_PLAYER_DEAD", "ANIMPOSTFX_PLAY",
                     "DISABLE_CONTROL_ACTION", "IS_PLAYER_DEAD", "PLAY_SOUND_FRONTEND"});
-  append(expected, gaugeCalls()); // status text never set: nothing drawn for it
+  append(expected, gaugeCalls());           // status text never set: nothing drawn for it
   append(expected, {"IS_CONTROL_PRESSED"}); // pad trigger
   append(expected, gaugeCalls());           // refill step
   append(expected, quietToggleCalls());
@@ -109,10 +111,10 @@ TEST_F(PluginTest, NativeSequenceOfARefillOnlyPass) {
 TEST_F(PluginTest, SwitchedOffUpdateOnlyAsksForThePlayer) {
   start();
   frames(2);
-  const std::vector<std::string> expected = {"PLAYER_PED_ID", // updateBoost stops here
-                                             "PLAYER_PED_ID", "GET_VEHICLE_PED_IS_USING",
-                                             "GET_PLAYERS_LAST_VEHICLE", "IS_CONTROL_PRESSED",
-                                             "IS_CONTROL_PRESSED"};
+  const std::vector<std::string> expected = {
+      "PLAYER_PED_ID", // updateBoost stops here
+      "PLAYER_PED_ID",      "GET_VEHICLE_PED_IS_USING", "GET_PLAYERS_LAST_VEHICLE",
+      "IS_CONTROL_PRESSED", "IS_CONTROL_PRESSED"};
   EXPECT_EQ(lastFrameCalls(), expected);
 }
 
@@ -167,10 +169,10 @@ TEST_F(PluginTest, WhenABoostStepIsAllowed) {
        defaultIni, false, true},
       {"plane", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Plane; },
        defaultIni, false, false},
-      {"heli", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Heli; },
-       defaultIni, false, false},
-      {"boat", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Boat; },
-       defaultIni, false, false},
+      {"heli", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Heli; }, defaultIni,
+       false, false},
+      {"boat", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Boat; }, defaultIni,
+       false, false},
       {"train", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Train; },
        defaultIni, false, false},
       {"boat with allVehicles",
@@ -179,15 +181,17 @@ TEST_F(PluginTest, WhenABoostStepIsAllowed) {
       {"train with allVehicles",
        [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Train; },
        "[CONFIGURATION]\nmaxVel=300\nuseWKey=1\nallVehicles=1\n", true, true},
-      {"bike", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Bike; },
-       defaultIni, true, true},
+      {"bike", [](World& w, std::int32_t c) { w.vehicle(c)->kind = VehicleKind::Bike; }, defaultIni,
+       true, true},
       {"dead player", [](World& w, std::int32_t) { w.playerDead = true; }, defaultIni, false,
        false},
       {"no player ped", [](World& w, std::int32_t) { w.playerExists = false; }, defaultIni, false,
        false},
       {"on foot", [](World& w, std::int32_t) { w.leaveVehicle(); }, defaultIni, false, false},
       {"in a vehicle other than the last",
-       [](World& w, std::int32_t) { w.usingVehicle = w.addVehicle({.name = "other", .speed = 20.0f}); },
+       [](World& w, std::int32_t) {
+         w.usingVehicle = w.addVehicle({.name = "other", .speed = 20.0f});
+       },
        defaultIni, false, false},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
     boostOneFrame();
     EXPECT_TRUE(world.frame.rects.empty());
     EXPECT_TRUE(world.frame.texts.empty());
-    for (const DrawnRect& rect : world.frame.rects) EXPECT_TRUE(std::isfinite(rect.height));
+    for (const DrawnRect& rect : world.frame.rects)
+      EXPECT_TRUE(std::isfinite(rect.height));
     EXPECT_EQ(world.frame.speedsSet.size(), 1u);
   }
 }
@@ -70,11 +71,17 @@ TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
 TEST_F(HudTest, StatusTextStyleAndCallOrder) {
   start(nullptr);
   frames(3); // inside the missing-file loop
-  const std::vector<std::string> expected = {
-      "END_TEXT_COMMAND_DISPLAY_TEXT", "SET_TEXT_FONT",          "SET_TEXT_SCALE",
-      "SET_TEXT_COLOUR",               "SET_TEXT_WRAP",          "SET_TEXT_CENTRE",
-      "SET_TEXT_DROPSHADOW",           "SET_TEXT_EDGE",          "BEGIN_TEXT_COMMAND_DISPLAY_TEXT",
-      "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME", "END_TEXT_COMMAND_DISPLAY_TEXT"};
+  const std::vector<std::string> expected = {"END_TEXT_COMMAND_DISPLAY_TEXT",
+                                             "SET_TEXT_FONT",
+                                             "SET_TEXT_SCALE",
+                                             "SET_TEXT_COLOUR",
+                                             "SET_TEXT_WRAP",
+                                             "SET_TEXT_CENTRE",
+                                             "SET_TEXT_DROPSHADOW",
+                                             "SET_TEXT_EDGE",
+                                             "BEGIN_TEXT_COMMAND_DISPLAY_TEXT",
+                                             "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
+                                             "END_TEXT_COMMAND_DISPLAY_TEXT"};
   EXPECT_EQ(lastFrameCalls(), expected);
   ASSERT_EQ(world.frame.texts.size(), 1u);
   const DrawnText& text = world.frame.texts[0];
@@ -103,7 +110,7 @@ bool statusTextDrawn(const World& world) {
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
   start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
   host->sendKey(keyF5, false); // an untouched F5 would read as held just after the wrap
-  frames(61); // one missing-file loop: the text is last set in its final frame
+  frames(61);                  // one missing-file loop: the text is last set in its final frame
   const std::uint32_t lastSet = host->natives().log.back().tick;
   writeIni("[CONFIGURATION]\nmaxVel=300\ninfiniteNitro=1\nuseWKey=0\n");
   frames(1); // the probe reads it

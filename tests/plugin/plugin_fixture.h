@@ -59,7 +59,8 @@ protected:
   void removeIni() { std::filesystem::remove(dir_ / "quillon.ini"); }
 
   void frames(int count) {
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(host->runFrame()) << host->error();
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(host->runFrame()) << host->error();
   }
 
   // Starts with the file read and the plug-in switched on, skipping the banner.
@@ -94,7 +95,8 @@ protected:
   }
   int countInLastFrame(const char* name) const {
     int count = 0;
-    for (const std::string& called : lastFrameCalls()) count += called == name;
+    for (const std::string& called : lastFrameCalls())
+      count += called == name;
     return count;
   }
 

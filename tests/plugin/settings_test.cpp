@@ -8,7 +8,8 @@ const char* const missingFileMessage = "-= File quillon.ini not found. Using F5 
 
 int statusTextsShown(const World& world) {
   int shown = 0;
-  for (const DrawnText& text : world.frame.texts) shown += text.text == missingFileMessage;
+  for (const DrawnText& text : world.frame.texts)
+    shown += text.text == missingFileMessage;
   return shown;
 }
 } // namespace
@@ -46,9 +47,9 @@ TEST_F(SettingsTest, OnlyTheValueOneIsTrue) {
   for (const Case& c : {Case{"1", true}, Case{" 1 ", true}, Case{"\"1\"", true},
                         Case{"true", false}, Case{"yes", false}, Case{"01", false},
                         Case{"1.0", false}, Case{"", false}, Case{"11", false}}) {
-    const Settings s = readWith(std::string("infiniteNitro=") + c.value + "\nscreenEffect=" +
-                                c.value + "\nsoundEffect=" + c.value + "\nuseWKey=" + c.value +
-                                "\nallVehicles=" + c.value + "\n");
+    const Settings s = readWith(std::string("infiniteNitro=") + c.value +
+                                "\nscreenEffect=" + c.value + "\nsoundEffect=" + c.value +
+                                "\nuseWKey=" + c.value + "\nallVehicles=" + c.value + "\n");
     EXPECT_EQ(s.infiniteNitro, c.on) << '"' << c.value << '"';
     EXPECT_EQ(s.screenEffect, c.on) << c.value;
     EXPECT_EQ(s.soundEffect, c.on) << c.value;
@@ -62,10 +63,10 @@ TEST_F(SettingsTest, KeyNamesMatchExactly) {
     const char* name;
     std::uint32_t key;
   };
-  for (const Case& c : {Case{"F1", 0x70}, Case{"F10", 0x79}, Case{"F12", 0x7B},
-                        Case{"NUMPAD0", 0x60}, Case{"NUMPAD7", 0x67}, Case{"f10", 0x74},
-                        Case{"Numpad1", 0x74}, Case{"F13", 0x74}, Case{"", 0x74},
-                        Case{" F9 ", 0x78}}) {
+  for (const Case& c :
+       {Case{"F1", 0x70}, Case{"F10", 0x79}, Case{"F12", 0x7B}, Case{"NUMPAD0", 0x60},
+        Case{"NUMPAD7", 0x67}, Case{"f10", 0x74}, Case{"Numpad1", 0x74}, Case{"F13", 0x74},
+        Case{"", 0x74}, Case{" F9 ", 0x78}}) {
     EXPECT_EQ(readWith(std::string("activateKeyScript=") + c.name + "\n").activationKey, c.key)
         << c.name;
   }
@@ -95,7 +96,8 @@ TEST_F(SettingsTest, FileCreatedWhileRunningIsReadAtTheNextPassAndNeverAgain) {
   start(nullptr);
   frames(70); // a full missing-file loop
   writeIni("[CONFIGURATION]\nactivateKeyScript=F10\nmaxVel=120\n");
-  for (int i = 0; i < 70 && !global<bool>("settingsLoaded"); ++i) frames(1);
+  for (int i = 0; i < 70 && !global<bool>("settingsLoaded"); ++i)
+    frames(1);
   EXPECT_EQ(settings().activationKey, 0x79u);
   EXPECT_EQ(settings().maxVel, 120.0f);
   writeIni("[CONFIGURATION]\nactivateKeyScript=F2\nmaxVel=50\n");

@@ -23,11 +23,11 @@ int removeIniBeforeRead = -1;
 
 // Stands between the plug-in and the host's reader (this executable exports it, so the loaded
 // plug-in binds to it first), to take the file away between the probe and the read.
-extern "C" std::uint32_t GetPrivateProfileStringA(const char *section, const char *key,
-                                                  const char *defaultValue, char *buffer,
-                                                  std::uint32_t size, const char *path) {
-  using Reader = std::uint32_t (*)(const char *, const char *, const char *, char *, std::uint32_t,
-                                   const char *);
+extern "C" std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                                  const char* defaultValue, char* buffer,
+                                                  std::uint32_t size, const char* path) {
+  using Reader =
+      std::uint32_t (*)(const char*, const char*, const char*, char*, std::uint32_t, const char*);
   static const auto hostReader =
       reinterpret_cast<Reader>(dlsym(RTLD_NEXT, "GetPrivateProfileStringA"));
   if (removeIniBeforeRead >= 0 && removeIniBeforeRead-- == 0)
@@ -40,7 +40,7 @@ namespace {
 std::string binaryBytes() {
   std::mt19937 random(7);
   std::string bytes(4096, '\0');
-  for (char &byte : bytes)
+  for (char& byte : bytes)
     byte = static_cast<char>(random() & 0xFF);
   return bytes;
 }
@@ -58,7 +58,7 @@ std::string withCrlf() {
 std::string empty() { return ""; }
 
 struct IniCase {
-  const char *name;
+  const char* name;
   std::string (*contents)(); // null: a directory stands at quillon.ini
   std::uint32_t key;         // what the settings hold once it was read
   float maxVel;
@@ -80,12 +80,12 @@ const IniCase iniCases[] = {
     {"DirectoryOnLinux", nullptr, keyF5, 0.0f, false},
 };
 
-void PrintTo(const IniCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const IniCase& c, std::ostream* out) { *out << c.name; }
 
 class IniFileTest : public ReliabilityTest, public ::testing::WithParamInterface<IniCase> {};
 
-bool missingFileMessageShown(const World &world) {
-  for (const DrawnText &text : world.frame.texts)
+bool missingFileMessageShown(const World& world) {
+  for (const DrawnText& text : world.frame.texts)
     if (text.text == missingFileMessage) return true;
   return false;
 }
@@ -93,7 +93,7 @@ bool missingFileMessageShown(const World &world) {
 } // namespace
 
 TEST_P(IniFileTest, IsReadAsTheRulesSay) {
-  const IniCase &c = GetParam();
+  const IniCase& c = GetParam();
   create();
   if (c.contents)
     run->dir.writeIni(c.contents());
@@ -112,7 +112,7 @@ TEST_P(IniFileTest, IsReadAsTheRulesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, IniFileTest, ::testing::ValuesIn(iniCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class BadInputTest : public ReliabilityTest {
 protected:
@@ -141,7 +141,7 @@ TEST_F(BadInputTest, IniRemovedPartWayThroughTheRead) {
         "soundEffect=1\nuseWKey=1\nallVehicles=1\n");
   removeIniBeforeRead = 3;
   frames(1);
-  const Settings &s = run->settings();
+  const Settings& s = run->settings();
   EXPECT_EQ(s.activationKey, keyF7);
   EXPECT_TRUE(s.infiniteNitro);
   EXPECT_EQ(s.maxVel, 250.0f);
@@ -174,7 +174,7 @@ TEST_F(BadInputTest, UnreadableIniCountsAsMissingUntilReadable) {
 TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {
   start();
   frames(2);
-  const auto *keyStates = static_cast<const KeyState *>(run->host().pluginSymbol("keyStates"));
+  const auto* keyStates = static_cast<const KeyState*>(run->host().pluginSymbol("keyStates"));
   ASSERT_NE(keyStates, nullptr);
   for (std::uint32_t code : {255u, 256u, 0x174u, 0xFFFFFFFFu}) { // 0x174 is F5 plus 256
     run->sendKey(code, true);
@@ -229,7 +229,7 @@ TEST_F(BadInputTest, SpeedsNoCarHasNeverBoost) {
 
 TEST_F(BadInputTest, VehicleHandleZeroOrMinusOne) {
   struct Case {
-    const char *name;
+    const char* name;
     std::int32_t handle;
     bool vehicleThere;
     int steps;
@@ -240,7 +240,7 @@ TEST_F(BadInputTest, VehicleHandleZeroOrMinusOne) {
       {"-1 with nothing there: in it, at speed 0", -1, false, 0, true},
       {"-1 naming a real car: boosts as any other", -1, true, 5, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start();
     switchOn();
@@ -259,7 +259,7 @@ TEST_F(BadInputTest, ScreenResolutionZeroAndOne) {
     run->world.screenWidth = run->world.screenHeight = side;
     switchOn();
     EXPECT_EQ(boost(3), 3);
-    const std::vector<DrawnRect> &rects = run->world.frame.rects;
+    const std::vector<DrawnRect>& rects = run->world.frame.rects;
     ASSERT_EQ(rects.size(), side ? 4u : 0u); // frame and fill, after the step and the refill
     if (side) {
       EXPECT_EQ(rects[0].width, 100.0f);

@@ -14,16 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> readBytes(const fs::path &path) {
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Keeps a failing input where the fuzzer's replay can pick it up.
-std::string keepFailingInput(const std::vector<std::uint8_t> &bytes, int run) {
+std::string keepFailingInput(const std::vector<std::uint8_t>& bytes, int run) {
   const fs::path path = fs::absolute("world-failure-" + std::to_string(run));
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()),
+      .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   return path.string();
 }
@@ -31,7 +31,7 @@ std::string keepFailingInput(const std::vector<std::uint8_t> &bytes, int run) {
 struct Reached {
   int passes = 0, boostFrames = 0, doubleStepFrames = 0, banners = 0, switchedOnFrames = 0,
       missingFileFrames = 0, gaugeFrames = 0, soundFrames = 0, lowReserveFrames = 0;
-  void count(const FrameFacts &facts) {
+  void count(const FrameFacts& facts) {
     passes += facts.passStarted;
     boostFrames += facts.boostSteps > 0;
     doubleStepFrames += facts.boostSteps == 2;
@@ -48,7 +48,7 @@ struct Reached {
 
 TEST(WorldDriveTest, StoredFuzzInputsKeepEveryRule) {
   int replayed = 0;
-  for (const auto &entry : fs::directory_iterator(QUILLON_FUZZ_CORPUS "/world_fuzzer")) {
+  for (const auto& entry : fs::directory_iterator(QUILLON_FUZZ_CORPUS "/world_fuzzer")) {
     const std::vector<std::uint8_t> bytes = readBytes(entry.path());
     EXPECT_EQ(runWorldInput(bytes.data(), bytes.size()), "") << entry.path();
     ++replayed;
@@ -61,11 +61,11 @@ TEST(WorldDriveTest, SeededRandomRunsKeepEveryRuleAndReachEveryBehaviour) {
   Reached reached;
   for (int run = 0; run < 200; ++run) {
     std::vector<std::uint8_t> bytes(400);
-    for (std::uint8_t &byte : bytes)
+    for (std::uint8_t& byte : bytes)
       byte = static_cast<std::uint8_t>(random());
     const std::string problem =
         runWorldInput(bytes.data(), bytes.size(), {.frames = 1500},
-                      [&](const FrameFacts &facts) { reached.count(facts); });
+                      [&](const FrameFacts& facts) { reached.count(facts); });
     ASSERT_EQ(problem, "") << "input kept in " << keepFailingInput(bytes, run);
   }
   EXPECT_GT(reached.passes, 10000);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string readK(const std::string &file) {
+std::string readK(const std::string& file) {
   const auto path = std::filesystem::temp_directory_path() / "quillon-reader-regression.ini";
   std::ofstream(path, std::ios::binary) << file;
   char value[32];
@@ -22,7 +22,7 @@ std::string readK(const std::string &file) {
 // A malformed UTF-8 sequence is one unknown character, never the letter or NUL it would spell
 // if read leniently: "F5" spelt with an overlong F must not name the F5 key.
 TEST(ReaderRegressionTest, MalformedUtf8IsOneUnknownCharacter) {
-  const std::pair<const char *, const char *> cases[] = {
+  const std::pair<const char*, const char*> cases[] = {
       {"k=\xE0\x81\x86\x35", "?5"},   // overlong 'F', then '5'
       {"k=a\xE0\x80\x80\x62", "a?b"}, // overlong NUL, then 'b'
       {"k=a\xC1\x81", "a??"},         // C1 starts nothing
@@ -30,6 +30,6 @@ TEST(ReaderRegressionTest, MalformedUtf8IsOneUnknownCharacter) {
       {"k=a\xF4\x90\x80\x80", "a?"},  // past U+10FFFF
       {"k=a\xF0\x9F\x98\x80", "a??"}, // a real character past U+FFFF: two halves
   };
-  for (const auto &[line, expected] : cases)
+  for (const auto& [line, expected] : cases)
     EXPECT_EQ(readK(std::string("\xEF\xBB\xBF[S]\n") + line + "\n"), expected) << line;
 }

@@ -23,7 +23,7 @@ protected:
     run->world.enterVehicle(car);
   }
   void load() { ASSERT_TRUE(run->load()) << run->problem(); }
-  void start(const char *ini = defaultIni, std::uint32_t startTick = 1000000) {
+  void start(const char* ini = defaultIni, std::uint32_t startTick = 1000000) {
     create(startTick);
     if (ini) run->dir.writeIni(ini);
     load();
@@ -42,7 +42,7 @@ protected:
     for (int i = 0; i < passes; ++i) {
       run->sendKey(keyShift, true);
       if (withW) run->sendKey(keyW, true);
-      if (SimVehicle *vehicle = run->world.playerVehicle()) vehicle->speed = speed;
+      if (SimVehicle* vehicle = run->world.playerVehicle()) vehicle->speed = speed;
       if (!run->frame()) ADD_FAILURE() << run->problem();
       steps += run->lastFrame().boostSteps;
     }

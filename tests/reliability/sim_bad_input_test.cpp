@@ -17,10 +17,10 @@ struct Outcome {
   std::string output; // stdout and stderr together
 };
 
-Outcome runSim(const std::string &arguments) {
+Outcome runSim(const std::string& arguments) {
   const std::string command = std::string(QUILLON_SIM_PATH) + " " + arguments + " 2>&1";
   Outcome outcome;
-  FILE *pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(command.c_str(), "r");
   char chunk[4096];
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
     outcome.output.append(chunk, got);
@@ -30,10 +30,10 @@ Outcome runSim(const std::string &arguments) {
 }
 
 struct SimCase {
-  const char *name;
-  const char *scenario; // written to bad.toml; null: none
-  const char *arguments;
-  const char *message;
+  const char* name;
+  const char* scenario; // written to bad.toml; null: none
+  const char* arguments;
+  const char* message;
 };
 
 const SimCase simCases[] = {
@@ -55,7 +55,7 @@ TEST(SimBadInputTest, ExitsWithTwoAndSaysWhatIsWrong) {
   fs::create_directories(dir);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
-  for (const SimCase &c : simCases) {
+  for (const SimCase& c : simCases) {
     SCOPED_TRACE(c.name);
     fs::remove("bad.toml");
     if (c.scenario) std::ofstream("bad.toml") << c.scenario;

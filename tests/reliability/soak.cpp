@@ -56,7 +56,7 @@ public:
   }
 
   SoakReport run(std::uint64_t passes, std::uint64_t warmUpPasses,
-                 const std::function<void(std::uint64_t)> &progress) {
+                 const std::function<void(std::uint64_t)>& progress) {
     if (!run_.load()) return finish();
     report_.heapAtStart = heapInUse();
     bool measured = false;
@@ -84,11 +84,11 @@ private:
 
   // One frame of the round; keys are renewed every second while held.
   void playRoundFrame(std::uint64_t at) {
-    World &world = run_.world;
+    World& world = run_.world;
     const bool everySecond = at % 60 == 0;
     if (at == 0 && !run_.modActive()) run_.tap(keyF5);
     if (at == 100 || at == 1000 || at == 2000) // each boost phase starts below the 300 km/h cap
-      if (SimVehicle *v = world.playerVehicle()) v->speed = 25.0f;
+      if (SimVehicle* v = world.playerVehicle()) v->speed = 25.0f;
     if (at >= 100 && at < 400 && everySecond) hold(keyShift), hold(keyW); // to empty
     if (at == 400) release(keyShift), release(keyW);                      // refills to full
     if (at == 1000) world.setControl(191, true);                          // pad boost
@@ -117,7 +117,7 @@ private:
     report_.highestReserve = std::max(report_.highestReserve, after);
   }
 
-  bool expectReserve(float level, std::int32_t counter, const char *when) {
+  bool expectReserve(float level, std::int32_t counter, const char* when) {
     if (run_.boostLevel() == level && run_.refillFrameCounter() == counter) return true;
     report_.problem = std::string("refill rule at the top, ") + when + ": reserve " +
                       std::to_string(run_.boostLevel()) + ", counter " +
@@ -129,7 +129,7 @@ private:
   // so the counter is moved close to the top and the plug-in counts the rest itself.
   void checkRefillAtTheTop() {
     constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
-    World &world = run_.world;
+    World& world = run_.world;
     release(keyShift), release(keyW), world.setControl(191, false);
     while (!run_.modActive() && ok())
       run_.tap(keyF5), step(), step();
@@ -143,7 +143,7 @@ private:
     if (!ok() || !expectReserve(100.0f, top, "saturated")) return;
     for (int i = 0; i < 5 && ok(); ++i) { // five boost steps; holding Shift blocks the refill
       hold(keyShift), hold(keyW);
-      if (SimVehicle *v = world.playerVehicle()) v->speed = 25.0f;
+      if (SimVehicle* v = world.playerVehicle()) v->speed = 25.0f;
       step();
     }
     release(keyShift), release(keyW);
@@ -170,11 +170,11 @@ private:
 } // namespace
 
 SoakReport runSoak(std::uint64_t passes, std::uint64_t warmUpPasses,
-                   const std::function<void(std::uint64_t)> &progress) {
+                   const std::function<void(std::uint64_t)>& progress) {
   return Soak().run(passes, warmUpPasses, progress);
 }
 
-std::string describe(const SoakReport &r) {
+std::string describe(const SoakReport& r) {
   char text[1024];
   std::snprintf(
       text, sizeof text,

@@ -20,6 +20,6 @@ struct SoakReport {
 // then saturates the refill counter and checks the refill rule. progress sees the pass count
 // now and then.
 SoakReport runSoak(std::uint64_t passes, std::uint64_t warmUpPasses,
-                   const std::function<void(std::uint64_t)> &progress = {});
+                   const std::function<void(std::uint64_t)>& progress = {});
 
-std::string describe(const SoakReport &report);
+std::string describe(const SoakReport& report);

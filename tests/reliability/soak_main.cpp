@@ -5,7 +5,7 @@
 
 #include "tests/reliability/soak.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc > 3 ||
       (argc > 1 && std::string(argv[1]).find_first_not_of("0123456789") != std::string::npos)) {
     std::fprintf(stderr, "usage: quillon-soak [passes (10000000)] [warm-up passes (100000)]\n");

@@ -27,21 +27,21 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string file(const std::string &name, const std::string &text = {}) {
+  std::string file(const std::string& name, const std::string& text = {}) {
     const fs::path path = dir_ / name;
     if (!text.empty()) std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
-  static std::string read(const std::string &path) {
+  static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
-  static Outcome run(const std::string &arguments) {
+  static Outcome run(const std::string& arguments) {
     const std::string command = std::string(QUILLON_SIM_PATH) + " " + arguments + " 2>&1";
     Outcome outcome;
-    FILE *pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
     std::size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
@@ -84,7 +84,7 @@ TEST_F(CliTest, DemoWritesTimelineTraceTablePlotAndSnapshot) {
   const Outcome outcome = run("run --trace " + trace + " --csv " + csv + " --plot " + plot +
                               " --snapshot 3.0=" + snapshot);
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-  for (const char *line :
+  for (const char* line :
        {"switched ON, banner \"QUILLON ACTIVATED", "boosting for", "switched OFF", "demo: ok",
         "plot: ", "snapshot at 3.000 s (frame 180): "})
     EXPECT_NE(outcome.output.find(line), std::string::npos) << line;
@@ -113,7 +113,7 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
       {"run --frobnicate", "--frobnicate"},
       {"", "A subcommand is required"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const Outcome outcome = run(c.arguments);
     EXPECT_EQ(outcome.exitCode, 2) << c.arguments;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.arguments << "\n"

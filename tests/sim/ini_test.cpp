@@ -12,7 +12,7 @@ namespace {
 
 struct IniFile {
   std::filesystem::path path;
-  explicit IniFile(const std::string &text) {
+  explicit IniFile(const std::string& text) {
     path =
         std::filesystem::temp_directory_path() /
         ("quillon-ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -27,8 +27,8 @@ struct IniFile {
 
 TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
   struct Case {
-    const char *text;
-    const char *json;
+    const char* text;
+    const char* json;
     std::vector<std::string> warnings; // each must appear, in this order
   };
   const Case cases[] = {
@@ -64,13 +64,13 @@ TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
        R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
        {":6: warning: a second [CONFIGURATION] section: the plug-in reads only the first"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const IniFile file(c.text);
     std::ostringstream out, err;
     EXPECT_EQ(runIniCommand(file.path.string(), true, out, err), 0);
     EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
     std::size_t from = 0;
-    for (const std::string &warning : c.warnings) {
+    for (const std::string& warning : c.warnings) {
       const std::size_t at = err.str().find(warning, from);
       EXPECT_NE(at, std::string::npos) << "missing: " << warning << "\nin:\n" << err.str();
       if (at != std::string::npos) from = at;
@@ -87,7 +87,7 @@ TEST(IniCheckTest, PlainOutputNamesEverySetting) {
   std::ostringstream out, err;
   EXPECT_EQ(runIniCommand(file.path.string(), false, out, err), 0);
   const std::string text = out.str();
-  for (const char *line : {"activateKeyScript  NUMPAD1 (0x61)", "maxVel             180.5 km/h",
+  for (const char* line : {"activateKeyScript  NUMPAD1 (0x61)", "maxVel             180.5 km/h",
                            "useWKey            off (boost with Shift)", "allVehicles        off"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }

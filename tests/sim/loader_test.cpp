@@ -5,10 +5,10 @@
 
 namespace {
 
-std::string errorOf(const std::string &text) {
+std::string errorOf(const std::string& text) {
   try {
     parseScenario(text, "s.toml");
-  } catch (const ScenarioError &error) {
+  } catch (const ScenarioError& error) {
     return error.what();
   }
   return "(no error)";
@@ -82,8 +82,8 @@ speedKmh = 36
 
 TEST(ScenarioLoaderTest, FaultsNameFileLineAndProblem) {
   struct Case {
-    const char *text;
-    const char *error;
+    const char* text;
+    const char* error;
   };
   const Case cases[] = {
       {"duration = 5\nfrmeMs = 20\n",
@@ -108,7 +108,7 @@ TEST(ScenarioLoaderTest, FaultsNameFileLineAndProblem) {
       {"[[vehicle]]\nname = \"x\"\nkind = \"truck\"\n", "s.toml:3: kind must be car, bike"},
       {"resolution = [1280]\n", "s.toml:1: resolution must be [width, height]"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string error = errorOf(c.text);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << "\n got: " << error;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const onIni = R"(ini = """
+const char* const onIni = R"(ini = """
 [CONFIGURATION]
 activateKeyScript=F5
 infiniteNitro=1
@@ -31,14 +31,14 @@ at = 0.5
 keyTap = "F5"
 )";
 
-RunResult run(const std::string &toml, FrameObserver *observer = nullptr) {
+RunResult run(const std::string& toml, FrameObserver* observer = nullptr) {
   const Scenario scenario = parseScenario(toml, "t.toml");
   return runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = observer});
 }
 
-std::string messages(const RunResult &result) {
+std::string messages(const RunResult& result) {
   std::string all = result.setupError + result.pluginError;
-  for (const ExpectationFailure &failure : result.failures)
+  for (const ExpectationFailure& failure : result.failures)
     all += "\nline " + std::to_string(failure.line) + ": " + failure.message;
   return all;
 }
@@ -138,7 +138,7 @@ status = "quillon.ini not found"
   EXPECT_EQ(std::filesystem::current_path(), before);
   EXPECT_FALSE(std::filesystem::exists(before / "quillon.ini"));
   bool gone = false;
-  for (const TimelineEntry &entry : result.timeline)
+  for (const TimelineEntry& entry : result.timeline)
     gone = gone || entry.text == "quillon.ini gone";
   EXPECT_TRUE(gone);
 }

@@ -19,8 +19,11 @@ TEST_F(ReliabilityTest, KeyboardFloodFromAnotherThreadWhileThePluginRuns) {
       sent.fetch_add(1);
     }
   });
+  while (sent.load() < 1000) std::this_thread::yield(); // the flood is under way before frames run
   int switches = 0;
-  for (int frame = 0; frame < 3000 && run->frame(); ++frame)
+  // At least 3,000 frames, and on until an F5 tap has been acted on: how the two threads
+  // interleave is the scheduler's, so the count of frames that takes is not fixed.
+  for (int frame = 0; (frame < 3000 || switches == 0) && frame < 300000 && run->frame(); ++frame)
     switches += run->lastFrame().bannerPosted;
   stop = true;
   keyboard.join();

@@ -62,8 +62,6 @@ TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
     boostOneFrame();
     EXPECT_TRUE(world.frame.rects.empty());
     EXPECT_TRUE(world.frame.texts.empty());
-    for (const DrawnRect& rect : world.frame.rects)
-      EXPECT_TRUE(std::isfinite(rect.height));
     EXPECT_EQ(world.frame.speedsSet.size(), 1u);
   }
 }

@@ -1,5 +1,4 @@
 // The gauge's layout and the status text, as drawn through the natives.
-#include <cmath>
 
 #include "plugin_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sim/core/host.h"
+#include "sim/core/standin_host.h"
 
 // A fresh folder to run in, with or without quillon.ini; the process works in it while it lives.
 class WorkingFolder {

@@ -5,13 +5,13 @@ add_library(quillon_world STATIC
   sim/core/catalogue.cpp sim/core/dispatch.cpp sim/core/world.cpp)
 target_include_directories(quillon_world PUBLIC ${CMAKE_SOURCE_DIR})
 
-# The host process: hook entry points, scheduler, virtual clock and the Windows calls the
+# The stand-in host: hook entry points, scheduler, virtual clock and the Windows calls the
 # plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
-add_library(quillon_host SHARED
-  sim/core/fiber.cpp sim/core/host.cpp platform/profile.cpp)
-set_target_properties(quillon_host PROPERTIES OUTPUT_NAME quillon-host)
-target_link_libraries(quillon_host PUBLIC quillon_world ${CMAKE_DL_LIBS})
-target_include_directories(quillon_host PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(quillon_standin_host SHARED
+  sim/core/fiber.cpp sim/core/standin_host.cpp platform/profile.cpp)
+set_target_properties(quillon_standin_host PROPERTIES OUTPUT_NAME quillon-standin-host)
+target_link_libraries(quillon_standin_host PUBLIC quillon_world ${CMAKE_DL_LIBS})
+target_include_directories(quillon_standin_host PUBLIC ${CMAKE_SOURCE_DIR})
 
 # quillon.so: imports resolved from the host at load; its own globals bound to itself, and no
 # unique symbols, so unloading really unloads and a fresh load gets fresh globals.
@@ -28,7 +28,7 @@ endif()
 # The settings reader alone, for tools that read a quillon.ini as the plug-in does.
 add_library(quillon_settings_reader STATIC settings/read.cpp)
 target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quillon_settings_reader PUBLIC quillon_host)
+target_link_libraries(quillon_settings_reader PUBLIC quillon_standin_host)
 
 # Simulator tools, fuzzers and benchmarks, each in its own folder.
 foreach(dir sim fuzz bench)

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "sim/core/host.h"
+#include "sim/core/standin_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "settings/settings.h"
-#include "sim/core/host.h"
+#include "sim/core/standin_host.h"
 
 // A fresh temporary directory, made the working directory for the object's lifetime.
 class WorkDir {

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "settings/settings.h"
-#include "sim/core/host.h"
+#include "sim/core/standin_host.h"
 #include "sim/scenario/tracking.h"
 
 namespace fs = std::filesystem;

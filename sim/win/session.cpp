@@ -48,8 +48,8 @@ Session::~Session() {
 bool Session::loadHook() {
   const std::string path = besideThisProgram("ScriptHookV.dll");
   hookModule_ = LoadLibraryA(path.c_str());
-  auto access = hookModule_ ? reinterpret_cast<StandInHookAccess>(reinterpret_cast<void*>(
-                                  GetProcAddress(hookModule_, "standInHook")))
+  auto access = hookModule_ ? reinterpret_cast<StandInHostDllAccess>(reinterpret_cast<void*>(
+                                  GetProcAddress(hookModule_, "standInHostDll")))
                             : nullptr;
   hook_ = access ? access() : nullptr;
   return check(hook_ != nullptr, "stand-in hook loaded from " + path + failure(hook_));

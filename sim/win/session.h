@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/win/hook.h"
+#include "sim/win/standin_host_dll.h"
 
 struct FrameRecord {
   std::uint32_t tickBefore = 0, tickAfter = 0; // GetTickCount around the frame's script step
@@ -45,7 +45,7 @@ public:
 private:
   std::string scenario_;
   HMODULE hookModule_ = nullptr, plugin_ = nullptr;
-  StandInHook* hook_ = nullptr;
+  StandInHostDll* hook_ = nullptr;
   std::vector<FrameRecord> frames_;
   std::chrono::steady_clock::time_point started_, nextFrame_;
   int checks_ = 0, failures_ = 0;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "settings/settings.h"
-#include "sim/core/host.h"
+#include "sim/core/standin_host.h"
 
 inline constexpr const char* defaultIni = "[CONFIGURATION]\n"
                                           "activateKeyScript=F5\n"

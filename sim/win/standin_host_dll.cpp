@@ -1,5 +1,5 @@
-// sim/win/hook.cpp - the stand-in ScriptHookV.dll: scripts on fibers, keys from a thread of its
-// own, natives answered by the portable world.
+// sim/win/standin_host_dll.cpp - the stand-in ScriptHookV.dll: scripts on fibers, keys from a
+// thread of its own, natives answered by the portable world.
 #include <windows.h>
 
 #include <condition_variable>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/core/dispatch.h"
-#include "sim/win/hook.h"
+#include "sim/win/standin_host_dll.h"
 
 using ScriptFunction = void (*)();
 using KeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,
@@ -27,7 +27,7 @@ struct Script {
   bool stopped = false; // misused the hook or returned: never resumed again
 };
 
-class Hook final : public StandInHook {
+class Host final : public StandInHostDll {
 public:
   World& world() override { return world_; }
   bool runFrame(double seconds) override;
@@ -40,13 +40,13 @@ public:
   const char* error() const override { return natives_.error().c_str(); }
   void shutdown() override;
 
-  void registerScript(HMODULE module, ScriptFunction function);
-  void unregisterScript(ScriptFunction function);
-  void registerHandler(KeyboardHandler handler);
-  void unregisterHandler(KeyboardHandler handler);
-  void wait();
+  void scriptRegister(HMODULE module, ScriptFunction function);
+  void scriptUnregister(ScriptFunction function);
+  void keyboardHandlerRegister(KeyboardHandler handler);
+  void keyboardHandlerUnregister(KeyboardHandler handler);
+  void scriptWait();
   void nativeInit(std::uint64_t hash);
-  void nativePush(std::uint64_t slot) { natives_.push(slot); }
+  void nativePush64(std::uint64_t slot) { natives_.push(slot); }
   std::uint64_t* nativeCall();
 
 private:
@@ -72,12 +72,12 @@ private:
 };
 
 // Lives as long as the process: a keyboard thread still running must not be destroyed at exit.
-Hook& hook() {
-  static Hook* const instance = new Hook;
+Host& host() {
+  static Host* const instance = new Host;
   return *instance;
 }
 
-bool Hook::runFrame(double seconds) {
+bool Host::runFrame(double seconds) {
   if (natives_.failed()) return false;
   if (!hostFiber_ && !(hostFiber_ = ConvertThreadToFiber(nullptr))) {
     natives_.fail("the host thread cannot become a fiber: error " + std::to_string(GetLastError()));
@@ -86,7 +86,7 @@ bool Hook::runFrame(double seconds) {
   world_.beginFrame();
   for (Script& script : scripts_) {
     if (script.stopped) continue;
-    if (!script.fiber && !(script.fiber = CreateFiber(0, &Hook::runScript, &script))) {
+    if (!script.fiber && !(script.fiber = CreateFiber(0, &Host::runScript, &script))) {
       natives_.fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
       return false;
     }
@@ -99,23 +99,23 @@ bool Hook::runFrame(double seconds) {
   return !natives_.failed();
 }
 
-void WINAPI Hook::runScript(LPVOID entry) {
+void WINAPI Host::runScript(LPVOID entry) {
   static_cast<Script*>(entry)->function();
-  hook().natives_.fail("a script function returned");
-  hook().stopScript(); // a fiber must not return: that would end the thread
+  host().natives_.fail("a script function returned");
+  host().stopScript(); // a fiber must not return: that would end the thread
 }
 
-void Hook::stopScript() {
+void Host::stopScript() {
   current_->stopped = true;
   for (;;)
     SwitchToFiber(hostFiber_);
 }
 
-void Hook::registerScript(HMODULE module, ScriptFunction function) {
+void Host::scriptRegister(HMODULE module, ScriptFunction function) {
   scripts_.push_back({module, function});
 }
 
-void Hook::unregisterScript(ScriptFunction function) {
+void Host::scriptUnregister(ScriptFunction function) {
   std::erase_if(scripts_, [&](Script& script) {
     if (script.function != function || &script == current_) return false;
     if (script.fiber) DeleteFiber(script.fiber); // suspended at its scriptWait: simply dropped
@@ -123,20 +123,20 @@ void Hook::unregisterScript(ScriptFunction function) {
   });
 }
 
-void Hook::wait() {
-  if (!current_) return natives_.fail("scriptWait called outside a script");
+void Host::scriptWait() {
+  if (!current_) return natives_.fail("scriptWait called outside the script");
   SwitchToFiber(hostFiber_);
 }
 
-void Hook::nativeInit(std::uint64_t hash) {
-  if (!current_) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside a script");
+void Host::nativeInit(std::uint64_t hash) {
+  if (!current_) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
   natives_.init(hash);
 }
 
-std::uint64_t* Hook::nativeCall() {
+std::uint64_t* Host::nativeCall() {
   static std::uint64_t zero;
   if (!current_) {
-    natives_.fail("nativeCall called outside a script");
+    natives_.fail("nativeCall called outside the script");
     return &(zero = 0);
   }
   std::uint64_t* result = natives_.call();
@@ -144,31 +144,31 @@ std::uint64_t* Hook::nativeCall() {
   return result;
 }
 
-int Hook::handlerCount() const {
+int Host::handlerCount() const {
   std::lock_guard lock(handlersMutex_);
   return static_cast<int>(handlers_.size());
 }
 
-void Hook::registerHandler(KeyboardHandler handler) {
+void Host::keyboardHandlerRegister(KeyboardHandler handler) {
   std::lock_guard lock(handlersMutex_);
   handlers_.push_back(handler);
 }
 
-void Hook::unregisterHandler(KeyboardHandler handler) {
+void Host::keyboardHandlerUnregister(KeyboardHandler handler) {
   std::lock_guard lock(handlersMutex_);
   std::erase(handlers_, handler);
 }
 
-void Hook::sendKey(std::uint32_t virtualKey, bool down) {
+void Host::sendKey(std::uint32_t virtualKey, bool down) {
   std::unique_lock lock(keysMutex_);
-  if (!keyboardThread_.joinable()) keyboardThread_ = std::thread(&Hook::deliverKeys, this);
+  if (!keyboardThread_.joinable()) keyboardThread_ = std::thread(&Host::deliverKeys, this);
   pendingKeys_.emplace_back(virtualKey, down);
   const std::uint64_t ticket = ++keysSent_;
   keysChanged_.notify_all();
   keysChanged_.wait(lock, [&] { return keysDelivered_ >= ticket; });
 }
 
-void Hook::deliverKeys() {
+void Host::deliverKeys() {
   std::unique_lock lock(keysMutex_);
   for (;;) {
     keysChanged_.wait(lock, [&] { return stopping_ || !pendingKeys_.empty(); });
@@ -187,7 +187,7 @@ void Hook::deliverKeys() {
   }
 }
 
-void Hook::shutdown() {
+void Host::shutdown() {
   {
     std::lock_guard lock(keysMutex_);
     stopping_ = true;
@@ -201,14 +201,18 @@ void Hook::shutdown() {
 // The hook's entry points under plain names; ScriptHookV.def exports them decorated.
 extern "C" {
 void hookScriptRegister(HMODULE module, ScriptFunction script) {
-  hook().registerScript(module, script);
+  host().scriptRegister(module, script);
 }
-void hookScriptUnregister(ScriptFunction script) { hook().unregisterScript(script); }
-void hookKeyboardHandlerRegister(KeyboardHandler handler) { hook().registerHandler(handler); }
-void hookKeyboardHandlerUnregister(KeyboardHandler handler) { hook().unregisterHandler(handler); }
-void hookScriptWait(DWORD) { hook().wait(); } // every wait lasts until the next frame
-void hookNativeInit(std::uint64_t hash) { hook().nativeInit(hash); }
-void hookNativePush64(std::uint64_t slot) { hook().nativePush(slot); }
-std::uint64_t* hookNativeCall() { return hook().nativeCall(); }
-StandInHook* standInHook() { return &hook(); }
+void hookScriptUnregister(ScriptFunction script) { host().scriptUnregister(script); }
+void hookKeyboardHandlerRegister(KeyboardHandler handler) {
+  host().keyboardHandlerRegister(handler);
+}
+void hookKeyboardHandlerUnregister(KeyboardHandler handler) {
+  host().keyboardHandlerUnregister(handler);
+}
+void hookScriptWait(DWORD) { host().scriptWait(); } // every wait lasts until the next frame
+void hookNativeInit(std::uint64_t hash) { host().nativeInit(hash); }
+void hookNativePush64(std::uint64_t slot) { host().nativePush64(slot); }
+std::uint64_t* hookNativeCall() { return host().nativeCall(); }
+StandInHostDll* standInHostDll() { return &host(); }
 }

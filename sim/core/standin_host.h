@@ -1,4 +1,4 @@
-// sim/core/host.h - the stand-in script hook on Linux: loads the plug-in, runs its script a
+// sim/core/standin_host.h - the stand-in script hook on Linux: loads the plug-in, runs its script a
 // frame at a time on a virtual clock, delivers keys and answers natives from the world.
 #pragma once
 #include <atomic>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/host.h"
 #include "sim/core/dispatch.h"
 #include "sim/core/fiber.h"
 #include "sim/core/world.h"
@@ -14,10 +15,6 @@ struct HostOptions {
   double frameMs = 1000.0 / 60.0; // virtual milliseconds per frame
   std::uint32_t startTick = 0;    // GetTickCount at frame 0
 };
-
-using ScriptEntry = void (*)();
-using KeyboardEntry = void (*)(std::uint32_t, std::uint16_t, std::uint8_t, std::int32_t,
-                               std::int32_t, std::int32_t, std::int32_t);
 
 class StandInHost {
 public:
@@ -46,23 +43,23 @@ public:
   bool ok() const { return !natives_.failed(); }
 
   // What the plug-in registered, for checks of its attach and detach paths.
-  ScriptEntry registeredScript() const { return script_; }
-  KeyboardEntry registeredHandler() const { return handler_.load(); }
+  ScriptFunction registeredScript() const { return script_; }
+  KeyboardHandler registeredHandler() const { return handler_.load(); }
   void* registeredModule() const { return module_; }
   bool isLoaded() const { return library_ != nullptr; }
 
   // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
   void* pluginSymbol(const char* name) const;
 
-  // Entry points, called through the extern "C" functions.
-  void onScriptRegister(void* module, ScriptEntry script);
-  void onScriptUnregister(ScriptEntry script);
-  void onKeyboardHandlerRegister(KeyboardEntry handler);
-  void onKeyboardHandlerUnregister(KeyboardEntry handler);
-  void onScriptWait(std::uint32_t milliseconds);
-  void onNativeInit(std::uint64_t hash);
-  void onNativePush(std::uint64_t slot);
-  std::uint64_t* onNativeCall();
+  // The hook's entry points (host/host.h), called through its extern "C" functions.
+  void scriptRegister(void* module, ScriptFunction script);
+  void scriptUnregister(ScriptFunction script);
+  void keyboardHandlerRegister(KeyboardHandler handler);
+  void keyboardHandlerUnregister(KeyboardHandler handler);
+  void scriptWait(std::uint32_t milliseconds);
+  void nativeInit(std::uint64_t hash);
+  void nativePush64(std::uint64_t slot);
+  std::uint64_t* nativeCall();
 
   static StandInHost* current(); // the host the entry points reach
 
@@ -77,8 +74,8 @@ private:
   NativeDispatcher natives_;
   void* library_ = nullptr;
   void* module_ = nullptr;
-  ScriptEntry script_ = nullptr;
-  std::atomic<KeyboardEntry> handler_{nullptr};
+  ScriptFunction script_ = nullptr;
+  std::atomic<KeyboardHandler> handler_{nullptr};
   std::unique_ptr<Fiber> fiber_;
   bool inScript_ = false;
   bool scriptStopped_ = false;

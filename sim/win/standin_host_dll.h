@@ -1,4 +1,4 @@
-// sim/win/hook.h - the stand-in ScriptHookV.dll as quillon-host.exe drives it.
+// sim/win/standin_host_dll.h - the stand-in ScriptHookV.dll as quillon-game.exe drives it.
 #pragma once
 #include <cstdint>
 
@@ -6,8 +6,8 @@
 
 // Each frame resumes every registered script on its own fiber up to its next scriptWait; keys
 // reach the registered handlers from the hook's keyboard thread; natives are answered by the
-// world. Reached through the plain export standInHook.
-class StandInHook {
+// world. Reached through the plain export standInHostDll.
+class StandInHostDll {
 public:
   virtual World& world() = 0;
   // One game frame, then the world moves on by the given time. False once a script misused
@@ -21,10 +21,10 @@ public:
   virtual const char* error() const = 0;  // empty while all is well
   virtual void shutdown() = 0;            // stops the keyboard thread
 protected:
-  ~StandInHook() = default;
+  ~StandInHostDll() = default;
 };
 
 extern "C" {
-using StandInHookAccess = StandInHook* (*)();
-StandInHook* standInHook();
+using StandInHostDllAccess = StandInHostDll* (*)();
+StandInHostDll* standInHostDll();
 }

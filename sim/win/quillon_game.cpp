@@ -1,4 +1,4 @@
-// sim/win/quillon_host.cpp - quillon-host.exe: runs the real quillon.asi in the stand-in hook
+// sim/win/quillon_game.cpp - quillon-game.exe: runs the real quillon.asi in the stand-in hook
 // through one scenario and reports pass or fail.
 #include <windows.h>
 
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     if (session.loadHook()) scenario.run(session);
     return session.finish();
   }
-  std::fprintf(stderr, "usage: quillon-host <scenario>, run in a folder holding the scenario's "
+  std::fprintf(stderr, "usage: quillon-game <scenario>, run in a folder holding the scenario's "
                        "quillon.ini (or none); scenarios:");
   for (const Scenario& scenario : scenarios)
     std::fprintf(stderr, " %s", scenario.name);

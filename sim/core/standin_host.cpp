@@ -1,5 +1,5 @@
-// sim/core/host.cpp - the stand-in hook's scheduler, clock, loader and entry points.
-#include "sim/core/host.h"
+// sim/core/standin_host.cpp - the stand-in hook's scheduler, clock, loader and entry points.
+#include "sim/core/standin_host.h"
 
 #include <dlfcn.h>
 
@@ -82,7 +82,7 @@ bool StandInHost::runFrame() {
 }
 
 void StandInHost::sendKey(std::uint32_t virtualKey, bool down) {
-  if (KeyboardEntry handler = handler_.load())
+  if (KeyboardHandler handler = handler_.load())
     handler(virtualKey, 1, 0, 0, 0, down ? 0 : 1, down ? 0 : 1);
 }
 
@@ -94,23 +94,23 @@ void StandInHost::stopScript() {
     fiber_->yieldToHost(); // never resumed again
 }
 
-void StandInHost::onScriptRegister(void* module, ScriptEntry script) {
+void StandInHost::scriptRegister(void* module, ScriptFunction script) {
   module_ = module;
   script_ = script;
 }
 
-void StandInHost::onScriptUnregister(ScriptEntry script) {
+void StandInHost::scriptUnregister(ScriptFunction script) {
   if (script == script_) script_ = nullptr;
 }
 
-void StandInHost::onKeyboardHandlerRegister(KeyboardEntry handler) { handler_.store(handler); }
+void StandInHost::keyboardHandlerRegister(KeyboardHandler handler) { handler_.store(handler); }
 
-void StandInHost::onKeyboardHandlerUnregister(KeyboardEntry handler) {
-  KeyboardEntry expected = handler;
+void StandInHost::keyboardHandlerUnregister(KeyboardHandler handler) {
+  KeyboardHandler expected = handler;
   handler_.compare_exchange_strong(expected, nullptr);
 }
 
-void StandInHost::onScriptWait(std::uint32_t) {
+void StandInHost::scriptWait(std::uint32_t) {
   if (!isInScript()) {
     natives_.fail("scriptWait called outside the script");
     return;
@@ -118,14 +118,14 @@ void StandInHost::onScriptWait(std::uint32_t) {
   fiber_->yieldToHost();
 }
 
-void StandInHost::onNativeInit(std::uint64_t hash) {
+void StandInHost::nativeInit(std::uint64_t hash) {
   if (!isInScript()) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
   natives_.init(hash);
 }
 
-void StandInHost::onNativePush(std::uint64_t slot) { natives_.push(slot); }
+void StandInHost::nativePush64(std::uint64_t slot) { natives_.push(slot); }
 
-std::uint64_t* StandInHost::onNativeCall() {
+std::uint64_t* StandInHost::nativeCall() {
   if (!isInScript()) {
     natives_.fail("nativeCall called outside the script");
     static std::uint64_t zero = 0;
@@ -140,39 +140,39 @@ std::uint64_t* StandInHost::onNativeCall() {
 
 // The hook's entry points and the process's GetTickCount, as the plug-in imports them.
 extern "C" {
-void scriptRegister(void* module, void (*script)()) {
-  if (currentHost) currentHost->onScriptRegister(module, script);
+void scriptRegister(void* module, ScriptFunction script) {
+  if (currentHost) currentHost->scriptRegister(module, script);
 }
-void scriptUnregister(void (*script)()) {
-  if (currentHost) currentHost->onScriptUnregister(script);
+void scriptUnregister(ScriptFunction script) {
+  if (currentHost) currentHost->scriptUnregister(script);
 }
-void keyboardHandlerRegister(KeyboardEntry handler) {
-  if (currentHost) currentHost->onKeyboardHandlerRegister(handler);
+void keyboardHandlerRegister(KeyboardHandler handler) {
+  if (currentHost) currentHost->keyboardHandlerRegister(handler);
 }
-void keyboardHandlerUnregister(KeyboardEntry handler) {
-  if (currentHost) currentHost->onKeyboardHandlerUnregister(handler);
+void keyboardHandlerUnregister(KeyboardHandler handler) {
+  if (currentHost) currentHost->keyboardHandlerUnregister(handler);
 }
 void scriptWait(std::uint32_t milliseconds) {
-  if (currentHost) currentHost->onScriptWait(milliseconds);
+  if (currentHost) currentHost->scriptWait(milliseconds);
 }
 void nativeInit(std::uint64_t hash) {
   if (scriptNatives)
     scriptNatives->init(hash);
   else if (currentHost)
-    currentHost->onNativeInit(hash);
+    currentHost->nativeInit(hash);
 }
 void nativePush64(std::uint64_t slot) {
   if (scriptNatives)
     scriptNatives->push(slot);
   else if (currentHost)
-    currentHost->onNativePush(slot);
+    currentHost->nativePush64(slot);
 }
 std::uint64_t* nativeCall() {
   if (scriptNatives)
     if (std::uint64_t* result = scriptNatives->call()) return result;
   static std::uint64_t zero;
   zero = 0;
-  return currentHost ? currentHost->onNativeCall() : &zero;
+  return currentHost ? currentHost->nativeCall() : &zero;
 }
 std::uint32_t GetTickCount() { return currentHost ? currentHost->tickCount() : idleTick.load(); }
 }

@@ -57,7 +57,7 @@ const char* sceneName(SceneKind kind) {
   return "?";
 }
 
-// The clock starts far past 5 s: an untouched key entry reads as held before that.
+// The clock starts far past 5 s, as in a real session.
 Scene::Scene(SceneKind kind, const std::string& pluginPath, bool warmUp)
     : kind_(kind), folder_(kind != SceneKind::MissingFile),
       host_(world_, {.frameMs = 1000.0 / 60.0, .startTick = 1000000}) {

@@ -23,16 +23,17 @@ void onKeyboardMessage(std::uint32_t key, std::uint16_t, std::uint8_t, std::int3
   entry.altDown.store(isWithAlt, relaxed);
   entry.wasDown.store(wasDownBefore, relaxed);
   entry.isUp.store(isUpNow, relaxed);
+  entry.heard.store(1, relaxed);
 }
 
 bool isKeyDown(std::uint32_t key) {
-  if (key >= 255) return false;
+  if (key >= 255 || keyStates[key].heard.load(relaxed) == 0) return false;
   const std::uint32_t tick = keyStates[key].tickCount.load(relaxed);
   return isWithin(tick, 5000) && keyStates[key].isUp.load(relaxed) == 0;
 }
 
 bool isKeyJustUp(std::uint32_t key) {
-  if (key >= 255) return false;
+  if (key >= 255 || keyStates[key].heard.load(relaxed) == 0) return false;
   const std::uint32_t tick = keyStates[key].tickCount.load(relaxed);
   const bool justUp = isWithin(tick, 100) && keyStates[key].isUp.load(relaxed) != 0;
   if (justUp) resetKeyState(key); // one release is reported once
@@ -42,6 +43,7 @@ bool isKeyJustUp(std::uint32_t key) {
 void resetKeyState(std::uint32_t key) {
   if (key >= 255) return;
   KeyState& entry = keyStates[key];
+  entry.heard.store(0, relaxed);
   entry.tickCount.store(0, relaxed);
   entry.altDown.store(0, relaxed);
   entry.wasDown.store(0, relaxed);

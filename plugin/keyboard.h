@@ -9,6 +9,9 @@ struct KeyState {
   std::atomic<std::int32_t> altDown; // stored, never read
   std::atomic<std::int32_t> wasDown; // stored, never read
   std::atomic<std::int32_t> isUp;
+  // Nonzero once a message has come since load or the last reset. Without it an untouched entry
+  // would read as held whenever the clock is below 5000 ms, as it is right after the 2^32 wrap.
+  std::atomic<std::int32_t> heard;
 };
 
 extern KeyState keyStates[255];

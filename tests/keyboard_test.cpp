@@ -65,11 +65,30 @@ TEST_F(KeyboardTest, KeysFromTwoHundredFiftyFiveUpAreIgnored) {
   EXPECT_TRUE(isKeyDown(254));
 }
 
-TEST_F(KeyboardTest, ZeroEntryReadsHeldOnlyWhileTheClockIsBelowFiveSeconds) {
-  now = 4999;
+// Right after the 2^32 wrap the clock is below 5000 ms: a key the plug-in has not heard from since
+// load or a reset must still read as up, or Shift+W would boost and F5 switch off on their own.
+TEST_F(KeyboardTest, KeyNotHeardFromSinceLoadOrResetIsNeitherHeldNorJustUp) {
+  now = 0xFFFFFFFFu - 50;
+  press(0x74);
+  release(0x74);
+  EXPECT_TRUE(isKeyJustUp(0x74)); // consumed: the entry is reset
+  press(0x10);
+  resetKeyState(0x10);
+  for (std::uint32_t clock : {0u, 1u, 99u, 4999u, 5000u, 100000u, 0xFFFFFFFFu}) {
+    now = clock;
+    for (std::uint32_t key : {0x57u /* never heard */, 0x74u, 0x10u /* reset */}) {
+      EXPECT_FALSE(isKeyDown(key)) << "key " << key << " at " << clock;
+      EXPECT_FALSE(isKeyJustUp(key)) << "key " << key << " at " << clock;
+    }
+  }
+}
+
+TEST_F(KeyboardTest, MessageAtTickZeroCounts) {
+  now = 0;
+  press(0x57);
   EXPECT_TRUE(isKeyDown(0x57));
-  now = 5000;
-  EXPECT_FALSE(isKeyDown(0x57));
+  release(0x74);
+  EXPECT_TRUE(isKeyJustUp(0x74));
 }
 
 TEST_F(KeyboardTest, StoresTheMessageFlags) {

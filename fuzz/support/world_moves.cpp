@@ -62,7 +62,7 @@ private:
   }
 
   void move() {
-    switch (bytes_.below(14)) {
+    switch (bytes_.below(15)) {
     case 0:
       keyMessage();
       break;
@@ -108,6 +108,9 @@ private:
     case 13:
       holdKeyBriefly();
       break;
+    case 14:
+      driveHard();
+      break;
     }
   }
 
@@ -127,6 +130,18 @@ private:
     run_.sendKey(code, true);
     frames(1 + bytes_.below(4));
     run_.sendKey(code, false);
+  }
+
+  // Shift+W and the pad's boost button held for up to four seconds: long enough to drain the
+  // reserve, which random key messages alone seldom do.
+  void driveHard() {
+    run_.sendKey(0x10, true);
+    run_.sendKey(0x57, true);
+    world_.setControl(191, true);
+    frames(60 * (1 + bytes_.below(4)));
+    run_.sendKey(0x10, false);
+    run_.sendKey(0x57, false);
+    world_.setControl(191, false);
   }
 
   void changeVehicles() {

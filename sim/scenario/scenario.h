@@ -52,8 +52,7 @@ struct Scenario {
   std::string source; // file name used in messages
   std::string description;
   double frameMs = 1000.0 / 60.0;
-  // GetTickCount at the start: an hour after the machine started, as in a real session. Below
-  // 5000 every key the plug-in has not heard from yet reads as held.
+  // GetTickCount at the start: an hour after the machine started, as in a real session.
   std::uint32_t startTick = 3600000;
   double duration = 10.0; // seconds
   int screenWidth = 1280, screenHeight = 720;

@@ -106,7 +106,7 @@ bool statusTextDrawn(const World& world) {
 // The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
   start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
-  host->sendKey(keyF5, false); // an untouched F5 would read as held just after the wrap
+  host->sendKey(keyF5, false); // a stale release: F5 neither held nor just up after the wrap
   frames(61);                  // one missing-file loop: the text is last set in its final frame
   const std::uint32_t lastSet = host->natives().log.back().tick;
   writeIni("[CONFIGURATION]\nmaxVel=300\ninfiniteNitro=1\nuseWKey=0\n");

@@ -48,7 +48,7 @@ protected:
   }
 
   // Loads the plug-in; a null ini leaves the settings file out. The clock starts well past
-  // 5 s, since an untouched key entry reads as held while the clock is below that.
+  // 5 s, as in a real session.
   void start(const char* ini = defaultIni, HostOptions options = {.startTick = 1000000}) {
     if (ini) writeIni(ini);
     host = std::make_unique<StandInHost>(world, options);

@@ -14,8 +14,7 @@ protected:
   std::unique_ptr<PluginRun> run;
   std::int32_t car = 0;
 
-  // The clock starts well past 5 s unless told otherwise: an untouched key entry reads as held
-  // while the clock is below that.
+  // The clock starts well past 5 s unless told otherwise, as in a real session.
   void create(std::uint32_t startTick = 1000000) {
     run.reset(); // the old run hands back the working directory first
     run = std::make_unique<PluginRun>(HostOptions{.startTick = startTick});

@@ -13,6 +13,7 @@
 #include "platform/windows_calls.h"
 #include "sim/cli/report.h"
 #include "sim/cli/suggest.h"
+#include "sim/scenario/format.h"
 
 namespace {
 

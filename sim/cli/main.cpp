@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <tuple>
 
 #include "sim/cli/ini_check.h"
 #include "sim/cli/report.h"
@@ -92,21 +94,33 @@ int runCommand(const RunCommand& command) {
     return usageError("--plot " + command.plotPath + ": the plot is written as .svg or .png");
 
   ObserverList observers;
-  std::ofstream trace;
+  TimelinePrinter printer(std::cout);
+  if (!command.quiet) {
+    printHeading(std::cout, scenario);
+    observers.add(&printer);
+  }
+  std::ofstream trace, csv;
   TraceWriter traceWriter(trace);
   if (!command.tracePath.empty()) {
     trace.open(command.tracePath, std::ios::binary | std::ios::trunc);
     if (!trace) return usageError("cannot write " + command.tracePath);
     observers.add(&traceWriter);
   }
+  std::optional<CsvWriter> csvWriter;
+  if (!command.csvPath.empty()) {
+    csv.open(command.csvPath, std::ios::binary | std::ios::trunc);
+    if (!csv) return usageError("cannot write " + command.csvPath);
+    observers.add(&csvWriter.emplace(csv));
+  }
   SnapshotCollector snapshots(scenario, asks);
   observers.add(&snapshots);
 
-  const RunResult result = runScenario(
-      scenario,
-      {.pluginPath = plugin, .observer = &observers, .recordCalls = !command.tracePath.empty()});
+  const RunResult result = runScenario(scenario, {.pluginPath = plugin,
+                                                  .observer = &observers,
+                                                  .recordCalls = !command.tracePath.empty(),
+                                                  .keepHistory = !command.plotPath.empty()});
   if (!result.setupError.empty()) return usageError(result.setupError);
-  printReport(std::cout, scenario, result, command.quiet);
+  printOutcome(std::cout, scenario, result);
 
   bool written = true;
   auto report = [&](bool ok, const std::string& what) {
@@ -116,17 +130,12 @@ int runCommand(const RunCommand& command) {
       std::cout << what << "\n";
     written = written && ok;
   };
-  if (!command.tracePath.empty()) {
-    trace.close();
-    error = "cannot write " + command.tracePath;
-    report(static_cast<bool>(trace), "trace: " + command.tracePath);
-  }
-  if (!command.csvPath.empty()) {
-    std::ofstream csv(command.csvPath, std::ios::binary | std::ios::trunc);
-    writeCsv(csv, result.samples);
-    csv.close();
-    error = "cannot write " + command.csvPath;
-    report(static_cast<bool>(csv), "csv: " + command.csvPath);
+  for (auto [stream, path, what] : {std::tuple{&trace, &command.tracePath, "trace: "},
+                                    std::tuple{&csv, &command.csvPath, "csv: "}}) {
+    if (path->empty()) continue;
+    stream->close();
+    error = "cannot write " + *path;
+    report(static_cast<bool>(*stream), what + *path);
   }
   if (!command.plotPath.empty())
     report(writePlot(command.plotPath, scenario, result, error), "plot: " + command.plotPath);

@@ -1,38 +1,13 @@
-// sim/cli/report.cpp - timeline and summary text, the JSON-lines trace and the CSV table.
+// sim/cli/report.cpp - timeline and summary text, the JSON-lines trace and events, the CSV table.
 #include "sim/cli/report.h"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
-#include "sim/scenario/tracking.h"
-
-std::string floatText(float value) {
-  if (!std::isfinite(value)) return "null";
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
+#include "sim/scenario/format.h"
+#include "sim/scenario/json.h"
 
 namespace {
-
-void writeJsonString(std::ostream& out, const std::string& text) {
-  out << '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\')
-      out << '\\' << c;
-    else if (c == '\n')
-      out << "\\n";
-    else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out << escaped;
-    } else
-      out << c;
-  }
-  out << '"';
-}
 
 void writeCsvText(std::ostream& out, const std::string& text) {
   out << '"';
@@ -60,10 +35,7 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
       out << floatText(slotFloat(call.args[i]));
       break;
     case 's':
-      if (call.args[i])
-        writeJsonString(out, call.texts[text++]);
-      else
-        out << "null";
+      out << (call.args[i] ? jsonString(call.texts[text++]) : "null");
       break;
     case 'p':
       out << "null";
@@ -95,49 +67,61 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
   out << "}\n";
 }
 
-void TraceWriter::onFrame(const FrameSample&, const World&, const std::vector<CallRecord>& calls) {
+void TraceWriter::onFrame(const FrameSample& sample, const World&,
+                          const std::vector<CallRecord>& calls) {
+  if ((filter_.from && sample.time < *filter_.from) || (filter_.to && sample.time > *filter_.to))
+    return;
   for (const CallRecord& call : calls)
-    writeCallJson(out_, call);
+    if (filter_.natives.empty() || std::find(filter_.natives.begin(), filter_.natives.end(),
+                                             call.native->name) != filter_.natives.end())
+      writeCallJson(out_, call);
 }
 
-void writeCsv(std::ostream& out, const std::vector<FrameSample>& samples) {
-  out << "frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText\n";
-  for (const FrameSample& s : samples) {
-    out << s.frame << ',' << s.tick << ',' << (s.speed ? floatText(*s.speed) : "") << ','
-        << floatText(s.boostLevel) << ',' << (s.modActive ? 1 : 0) << ',' << s.boostSteps << ','
-        << (s.gaugeFill ? floatText(*s.gaugeFill) : "") << ',';
-    if (!s.statusText.empty()) writeCsvText(out, s.statusText);
-    out << '\n';
-  }
+CsvWriter::CsvWriter(std::ostream& out) : out_(out) {
+  out_ << "frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText\n";
 }
 
-void printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool quiet) {
-  if (!quiet) {
-    if (!scenario.description.empty()) out << scenario.name << ": " << scenario.description << "\n";
-    out << "   time  what happened  (> marks what the player or the world did)\n";
-    for (const TimelineEntry& entry : result.timeline) {
-      char time[16];
-      std::snprintf(time, sizeof time, "%7.3f", entry.time);
-      out << time << "  " << (entry.playerAction ? "> " : "") << entry.text << "\n";
-    }
-  }
+void CsvWriter::onFrame(const FrameSample& s, const World&, const std::vector<CallRecord>&) {
+  out_ << s.frame << ',' << s.tick << ',' << (s.speed ? floatText(*s.speed) : "") << ','
+       << floatText(s.boostLevel) << ',' << (s.modActive ? 1 : 0) << ',' << s.boostSteps << ','
+       << (s.gaugeFill ? floatText(*s.gaugeFill) : "") << ',';
+  if (!s.statusText.empty()) writeCsvText(out_, s.statusText);
+  out_ << '\n';
+}
+
+void EventsWriter::onEntry(const TimelineEntry& entry) {
+  out_ << "{\"time\":" << fixedText(entry.time, 3) << ",\"frame\":" << entry.frame
+       << ",\"kind\":" << jsonString(entry.kind) << ",\"text\":" << jsonString(entry.text);
+  for (const auto& [name, value] : entry.fields)
+    out_ << ',' << jsonString(name) << ':' << value;
+  out_ << "}\n";
+}
+
+void printHeading(std::ostream& out, const Scenario& scenario) {
+  if (!scenario.description.empty()) out << scenario.name << ": " << scenario.description << "\n";
+  out << "   time  what happened  (> marks what the player or the world did)\n";
+}
+
+void TimelinePrinter::onEntry(const TimelineEntry& entry) {
+  out_ << padLeft(fixedText(entry.time, 3), 7) << "  " << (entry.playerAction ? "> " : "")
+       << entry.text << "\n";
+}
+
+void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result) {
   if (!result.pluginError.empty()) out << "plug-in error " << result.pluginError << "\n";
   for (const ExpectationFailure& failure : result.failures)
     out << "FAILED " << scenario.source << ":" << failure.line << ": " << failure.message << "\n";
 
   const RunSummary& s = result.summary;
   const int failed = static_cast<int>(result.failures.size());
-  char held[64] = "no expectations";
+  std::string held = "no expectations";
   if (s.expectations)
-    std::snprintf(held, sizeof held, "%d of %d expectation%s held", s.expectations - failed,
-                  s.expectations, s.expectations == 1 ? "" : "s");
-  char line[320];
-  std::snprintf(line, sizeof line,
-                "%s: %s, %s (%.2f s in %llu frames; switched on %dx, off %dx; %d boost step%s; top "
-                "speed %s km/h; lowest reserve %.1f)",
-                scenario.name.c_str(), failed || !result.pluginError.empty() ? "FAILED" : "ok",
-                held, scenario.timeOf(s.frames), static_cast<unsigned long long>(s.frames),
-                s.switchedOn, s.switchedOff, s.boostSteps, s.boostSteps == 1 ? "" : "s",
-                formatKmh(s.topSpeed).c_str(), s.lowestReserve);
-  out << line << "\n";
+    held = std::to_string(s.expectations - failed) + " of " + std::to_string(s.expectations) +
+           " expectation" + (s.expectations == 1 ? "" : "s") + " held";
+  out << scenario.name << ": " << (failed || !result.pluginError.empty() ? "FAILED" : "ok") << ", "
+      << held << " (" << fixedText(scenario.timeOf(s.frames), 2) << " s in " << s.frames
+      << " frames; switched on " << s.switchedOn << "x, off " << s.switchedOff << "x; "
+      << s.boostSteps << " boost step" << (s.boostSteps == 1 ? "" : "s") << "; top speed "
+      << formatKmh(s.topSpeed) << " km/h; lowest reserve " << fixedText(s.lowestReserve, 1)
+      << ")\n";
 }

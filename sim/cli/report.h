@@ -1,33 +1,72 @@
-// sim/cli/report.h - what a run leaves for people and tools: the timeline, the native-call trace
-// (JSON lines) and the per-frame table (CSV).
+// sim/cli/report.h - what a run leaves for people and tools, written as the run goes: the
+// timeline, the native-call trace (JSON lines), the per-frame table (CSV) and the timeline as
+// JSON lines (events).
 #pragma once
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "sim/scenario/runner.h"
 
-// The timeline (unless quiet), every failure and a summary line.
-void printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool quiet);
+// The scenario's description and the timeline's heading.
+void printHeading(std::ostream& out, const Scenario& scenario);
 
-// One JSON object a line per native call: frame, tick, native, hash, args, result.
-class TraceWriter : public FrameObserver {
+// The timeline, a line as each is settled.
+class TimelinePrinter : public FrameObserver {
 public:
-  explicit TraceWriter(std::ostream& out) : out_(out) {}
-  void onFrame(const FrameSample&, const World&, const std::vector<CallRecord>& calls) override;
+  explicit TimelinePrinter(std::ostream& out) : out_(out) {}
+  void onEntry(const TimelineEntry& entry) override;
 
 private:
   std::ostream& out_;
 };
 
-// Shortest text that reads back as the same float; "null" for NaN and infinity (not JSON).
-std::string floatText(float value);
+// Every failure and the summary line.
+void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result);
+
+// Which calls a trace keeps: some natives only, and a span of time (seconds, inclusive).
+struct TraceFilter {
+  std::vector<std::string> natives; // empty: all
+  std::optional<double> from, to;
+};
+
+// One JSON object a line per native call: frame, tick, native, hash, args, result.
+class TraceWriter : public FrameObserver {
+public:
+  explicit TraceWriter(std::ostream& out, TraceFilter filter = {})
+      : out_(out), filter_(std::move(filter)) {}
+  void onFrame(const FrameSample& sample, const World&,
+               const std::vector<CallRecord>& calls) override;
+
+private:
+  std::ostream& out_;
+  TraceFilter filter_;
+};
 
 void writeCallJson(std::ostream& out, const CallRecord& call);
 
-// frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText
-void writeCsv(std::ostream& out, const std::vector<FrameSample>& samples);
+// frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText: a row per frame.
+class CsvWriter : public FrameObserver {
+public:
+  explicit CsvWriter(std::ostream& out);
+  void onFrame(const FrameSample& sample, const World&, const std::vector<CallRecord>&) override;
 
-// Passes every frame on to several observers.
+private:
+  std::ostream& out_;
+};
+
+// One JSON object a line per timeline line: time, frame, kind, text and the line's own fields.
+class EventsWriter : public FrameObserver {
+public:
+  explicit EventsWriter(std::ostream& out) : out_(out) {}
+  void onEntry(const TimelineEntry& entry) override;
+
+private:
+  std::ostream& out_;
+};
+
+// Passes every frame and line on to several observers.
 class ObserverList : public FrameObserver {
 public:
   void add(FrameObserver* observer) { observers_.push_back(observer); }
@@ -35,6 +74,10 @@ public:
                const std::vector<CallRecord>& calls) override {
     for (FrameObserver* observer : observers_)
       observer->onFrame(sample, world, calls);
+  }
+  void onEntry(const TimelineEntry& entry) override {
+    for (FrameObserver* observer : observers_)
+      observer->onEntry(entry);
   }
 
 private:

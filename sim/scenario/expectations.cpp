@@ -1,19 +1,13 @@
 // sim/scenario/expectations.cpp - checks a scenario's expectations frame by frame.
 #include <algorithm>
-#include <cstdio>
 
+#include "sim/scenario/format.h"
 #include "sim/scenario/tracking.h"
 
 namespace {
 
-std::string formatNumber(double value, const char* format = "%g") {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string formatRange(const std::pair<double, double>& range) {
-  return "[" + formatNumber(range.first) + ", " + formatNumber(range.second) + "]";
+  return "[" + generalText(range.first) + ", " + generalText(range.second) + "]";
 }
 
 bool inRange(double value, const std::pair<double, double>& range) {
@@ -52,16 +46,16 @@ std::string checkState(const Expectation& e, const FrameSample& sample,
            (sample.modActive ? "true" : "false");
   if (e.reserve && !inRange(sample.boostLevel, *e.reserve))
     return "expected reserve in " + formatRange(*e.reserve) + ", got " +
-           formatNumber(sample.boostLevel, "%.1f");
+           fixedText(sample.boostLevel, 1);
   if ((e.speed || e.speedKmh) && !sample.speed)
     return "expected a speed in " + formatRange(e.speed ? *e.speed : *e.speedKmh) +
            (e.speed ? " m/s" : " km/h") + ", but the player is on foot";
   if (e.speed && !inRange(*sample.speed, *e.speed))
     return "expected speed in " + formatRange(*e.speed) + " m/s, got " +
-           formatNumber(*sample.speed, "%.2f") + " m/s";
+           fixedText(*sample.speed, 2) + " m/s";
   if (e.speedKmh && !inRange(*sample.speed * 3.6f, *e.speedKmh))
     return "expected speed in " + formatRange(*e.speedKmh) + " km/h, got " +
-           formatNumber(*sample.speed * 3.6f, "%.1f") + " km/h";
+           fixedText(*sample.speed * 3.6f, 1) + " km/h";
   for (const std::string& name : e.notCalled)
     if (calledIn(calls, name)) return "expected no call to " + name + ", but it was called";
   return {};
@@ -69,11 +63,9 @@ std::string checkState(const Expectation& e, const FrameSample& sample,
 
 } // namespace
 
-std::string formatSeconds(double seconds) { return formatNumber(seconds, "%.3f"); }
+std::string formatSeconds(double seconds) { return fixedText(seconds, 3); }
 
-std::string formatKmh(float metresPerSecond) {
-  return formatNumber(metresPerSecond * 3.6f, "%.0f");
-}
+std::string formatKmh(float metresPerSecond) { return fixedText(metresPerSecond * 3.6f, 0); }
 
 ExpectationChecker::ExpectationChecker(const Scenario& scenario)
     : scenario_(scenario), progress_(scenario.expectations.size()) {
@@ -152,6 +144,13 @@ void ExpectationChecker::close(std::size_t index) {
   failures_.push_back({e.line, when(index) + ": " + what});
 }
 
+std::vector<bool> ExpectationChecker::held() const {
+  std::vector<bool> held;
+  for (const Progress& p : progress_)
+    held.push_back(!p.failed);
+  return held;
+}
+
 std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesRun) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
     Progress& p = progress_[i];
@@ -159,7 +158,7 @@ std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesR
     if (p.firstFrame < framesRun) {
       close(i);
     } else {
-      p.closed = true;
+      p.closed = p.failed = true;
       failures_.push_back(
           {scenario_.expectations[i].line, when(i) + ": not checked, the run ended before it"});
     }

@@ -2,19 +2,14 @@
 // one host frame, then samples, timeline and expectations.
 #include "sim/scenario/runner.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
-#include "settings/settings.h"
 #include "sim/core/standin_host.h"
+#include "sim/scenario/format.h"
+#include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
 
 namespace fs = std::filesystem;
@@ -33,21 +28,29 @@ constexpr double tapLengthMs = 50.0; // a tap's release follows its press this m
 class WorkingDirectory {
 public:
   WorkingDirectory() {
-    std::error_code ignored;
-    original_ = fs::current_path(ignored);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-sim-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      error_ = "cannot make a temporary directory " + pattern + ": " + std::strerror(errno);
+    std::error_code code;
+    original_ = fs::current_path(code);
+    const fs::path base = fs::temp_directory_path(code);
+    if (code) {
+      error_ = "cannot find a temporary folder: " + code.message();
       return;
     }
-    path_ = pattern;
-    if (chdir(path_.c_str()) != 0)
-      error_ = "cannot enter " + path_.string() + ": " + std::strerror(errno);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate = base / ("quillon-sim-" + std::to_string(random()));
+      if (fs::create_directory(candidate, code)) path_ = candidate;
+      if (code) break;
+    }
+    if (path_.empty()) {
+      error_ = "cannot make a temporary directory in " + base.string() + ": " + code.message();
+      return;
+    }
+    fs::current_path(path_, code);
+    if (code) error_ = "cannot enter " + path_.string() + ": " + code.message();
   }
   ~WorkingDirectory() {
     std::error_code ignored;
-    if (!original_.empty() && chdir(original_.c_str()) != 0) std::perror("quillon-sim: chdir back");
+    if (!original_.empty()) fs::current_path(original_, ignored);
     if (!path_.empty()) fs::remove_all(path_, ignored);
   }
   WorkingDirectory(const WorkingDirectory&) = delete;
@@ -96,19 +99,45 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-class Run {
+} // namespace
+
+class ScenarioRun::Impl {
 public:
-  Run(const Scenario& scenario, const RunOptions& options)
+  Impl(const Scenario& scenario, const RunOptions& options)
       : scenario_(scenario), options_(options),
         host_(world_, {.frameMs = scenario.frameMs, .startTick = scenario.startTick}),
-        timeline_(scenario), checker_(scenario) {}
+        timeline_(scenario, [this](const TimelineEntry& entry) { emit(entry); }),
+        checker_(scenario), frames_(scenario.frameCount()) {
+    options_.pluginPath = fs::absolute(options.pluginPath).string(); // before the directory moves
+  }
 
-  RunResult execute();
+  bool start();
+  bool step();
+  bool act(const ScenarioEvent& event) {
+    if (!started_ || stopped_) return false;
+    return stopUnless(apply(event, frame_ * scenario_.frameMs, scenario_.timeOf(frame_)));
+  }
+  RunResult finish();
+
+  World& world() { return world_; }
+  const FrameSample& lastSample() const { return sample_; }
+  std::uint64_t frame() const { return frame_; }
+  double time() const { return scenario_.timeOf(frame_); }
+  PluginView plugin() const {
+    if (!boostLevel_) return {};
+    return {*boostLevel_, *modActive_, *settingsFileFound_, *settingsLoaded_, settings_};
+  }
+  bool over() const { return !started_ || stopped_ || frame_ >= frames_; }
 
 private:
   void setUpWorld();
   bool bindPlugin();
-  bool apply(const ScenarioEvent& event, double nowMs); // every action, in the documented order
+  bool stopUnless(bool ok) {
+    stopped_ = stopped_ || !ok;
+    return ok;
+  }
+  // Every action of an event, in the documented order; at is its time in the timeline.
+  bool apply(const ScenarioEvent& event, double nowMs, double at);
   bool applyIni(const ScenarioEvent& e, std::vector<std::string>& said);
   void applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said);
   void applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said);
@@ -117,6 +146,7 @@ private:
   void sendKey(std::uint32_t code, bool down, double nowMs);
   void deliverKeysDue(double nowMs);
   FrameSample sample();
+  void emit(const TimelineEntry& entry);
   std::string describeStart();
   std::string where(const ScenarioEvent& event) const {
     return scenario_.source + ":" + std::to_string(event.line) + ": ";
@@ -130,6 +160,11 @@ private:
   TimelineTracker timeline_;
   ExpectationChecker checker_;
   RunResult result_;
+  std::uint64_t frames_; // the scenario's length
+  std::uint64_t frame_ = 0;
+  std::size_t nextEvent_ = 0;
+  bool started_ = false, stopped_ = false, finished_ = false;
+  FrameSample sample_;
   float* boostLevel_ = nullptr;
   bool* modActive_ = nullptr;
   const Settings* settings_ = nullptr;
@@ -139,7 +174,7 @@ private:
   std::vector<std::pair<double, std::uint32_t>> pendingUps_; // tap releases: when, key
 };
 
-void Run::setUpWorld() {
+void ScenarioRun::Impl::setUpWorld() {
   world_.screenWidth = scenario_.screenWidth;
   world_.screenHeight = scenario_.screenHeight;
   world_.throttle = scenario_.throttle;
@@ -158,7 +193,7 @@ void Run::setUpWorld() {
     world_.enterVehicle(world_.findVehicle(*scenario_.startVehicle)->handle);
 }
 
-bool Run::bindPlugin() {
+bool ScenarioRun::Impl::bindPlugin() {
   const fs::path plugin = fs::absolute(options_.pluginPath);
   if (!host_.load(plugin.string())) {
     result_.setupError = host_.error();
@@ -179,7 +214,7 @@ bool Run::bindPlugin() {
   return result_.setupError.empty();
 }
 
-void Run::sendKey(std::uint32_t code, bool down, double nowMs) {
+void ScenarioRun::Impl::sendKey(std::uint32_t code, bool down, double nowMs) {
   host_.sendKey(code, down);
   const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(),
                                  [&](const auto& entry) { return entry.first == code; });
@@ -187,7 +222,7 @@ void Run::sendKey(std::uint32_t code, bool down, double nowMs) {
   if (!down && held != heldKeys_.end()) heldKeys_.erase(held);
 }
 
-void Run::deliverKeysDue(double nowMs) {
+void ScenarioRun::Impl::deliverKeysDue(double nowMs) {
   for (auto it = pendingUps_.begin(); it != pendingUps_.end();) {
     if (it->first > nowMs + 1e-6) {
       ++it;
@@ -204,7 +239,7 @@ void Run::deliverKeysDue(double nowMs) {
   }
 }
 
-std::string Run::applyVehicleChanges(const ScenarioEvent& e) {
+std::string ScenarioRun::Impl::applyVehicleChanges(const ScenarioEvent& e) {
   const bool changes = e.speed || e.cruiseSpeed || e.inAir || e.onAllWheels;
   if (!changes) return {};
   SimVehicle* v = e.vehicle ? world_.findVehicle(*e.vehicle) : world_.playerVehicle();
@@ -234,7 +269,7 @@ std::string Run::applyVehicleChanges(const ScenarioEvent& e) {
   return v->name + ": " + joined(parts);
 }
 
-bool Run::applyIni(const ScenarioEvent& e, std::vector<std::string>& said) {
+bool ScenarioRun::Impl::applyIni(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.ini) {
     const bool existed = fs::exists("quillon.ini");
     if (!directory_.writeIni(*e.ini)) {
@@ -250,7 +285,8 @@ bool Run::applyIni(const ScenarioEvent& e, std::vector<std::string>& said) {
   return true;
 }
 
-void Run::applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said) {
+void ScenarioRun::Impl::applyInput(const ScenarioEvent& e, double nowMs,
+                                   std::vector<std::string>& said) {
   for (std::uint32_t code : e.keysDown)
     sendKey(code, true, nowMs);
   for (std::uint32_t code : e.keysUp)
@@ -270,7 +306,7 @@ void Run::applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::stri
   if (!e.controlsUp.empty()) said.push_back(controlList(e.controlsUp) + " up");
 }
 
-void Run::applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said) {
+void ScenarioRun::Impl::applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.leave) {
     world_.leaveVehicle();
     said.push_back("gets out");
@@ -293,7 +329,7 @@ void Run::applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said) {
   }
 }
 
-void Run::applyDriving(const ScenarioEvent& e, std::vector<std::string>& said) {
+void ScenarioRun::Impl::applyDriving(const ScenarioEvent& e, std::vector<std::string>& said) {
   if (e.throttle) {
     world_.throttle = *e.throttle;
     said.push_back(*e.throttle ? "throttle on" : "throttle off");
@@ -310,7 +346,7 @@ void Run::applyDriving(const ScenarioEvent& e, std::vector<std::string>& said) {
   }
 }
 
-bool Run::apply(const ScenarioEvent& e, double nowMs) {
+bool ScenarioRun::Impl::apply(const ScenarioEvent& e, double nowMs, double at) {
   std::vector<std::string> said;
   if (!applyIni(e, said)) return false;
   applyInput(e, nowMs, said);
@@ -318,11 +354,11 @@ bool Run::apply(const ScenarioEvent& e, double nowMs) {
   if (std::string changed = applyVehicleChanges(e); !changed.empty()) said.push_back(changed);
   if (!result_.setupError.empty()) return false;
   applyDriving(e, said);
-  timeline_.addAction(e.at, joined(said));
+  timeline_.addAction(at, frame_, joined(said));
   return true;
 }
 
-FrameSample Run::sample() {
+FrameSample ScenarioRun::Impl::sample() {
   FrameSample s;
   s.frame = host_.frame() - 1;
   s.tick = host_.tickCount();
@@ -338,77 +374,113 @@ FrameSample Run::sample() {
   return s;
 }
 
-std::string Run::describeStart() {
-  char text[200];
+std::string ScenarioRun::Impl::describeStart() {
   const SimVehicle* v = world_.playerVehicle();
-  std::snprintf(text, sizeof text, "start: %s%s%s%s, %s, %dx%d, %.4g ms a frame, tick count %u",
-                world_.playerDead ? "player dead, " : "", v ? "in " : "on foot",
-                v ? (v->name + " (" + vehicleKindName(v->kind) + ") at ").c_str() : "",
-                v ? (formatKmh(v->speed) + " km/h").c_str() : "",
-                scenario_.ini ? "quillon.ini present" : "no quillon.ini", world_.screenWidth,
-                world_.screenHeight, scenario_.frameMs, scenario_.startTick);
-  return text;
+  std::string text = "start: ";
+  if (world_.playerDead) text += "player dead, ";
+  text += v ? "in " + v->name + " (" + vehicleKindName(v->kind) + ") at " + formatKmh(v->speed) +
+                  " km/h"
+            : "on foot";
+  return text + ", " + (scenario_.ini ? "quillon.ini present" : "no quillon.ini") + ", " +
+         std::to_string(world_.screenWidth) + "x" + std::to_string(world_.screenHeight) + ", " +
+         generalText(scenario_.frameMs, 4) + " ms a frame, tick count " +
+         std::to_string(scenario_.startTick);
 }
 
-RunResult Run::execute() {
-  if (!directory_.error().empty()) {
+void ScenarioRun::Impl::emit(const TimelineEntry& entry) {
+  if (entry.kind == "switch")
+    (entry.text.starts_with("switched ON") ? result_.summary.switchedOn
+                                           : result_.summary.switchedOff)++;
+  if (options_.observer) options_.observer->onEntry(entry);
+  if (options_.keepHistory) result_.timeline.push_back(entry);
+}
+
+bool ScenarioRun::Impl::start() {
+  if (started_) return false;
+  started_ = true;
+  if (!directory_.error().empty())
     result_.setupError = directory_.error();
-    return std::move(result_);
-  }
-  if (scenario_.ini && !directory_.writeIni(*scenario_.ini)) {
+  else if (scenario_.ini && !directory_.writeIni(*scenario_.ini))
     result_.setupError = "cannot write quillon.ini in the run's directory";
-    return std::move(result_);
-  }
+  if (!result_.setupError.empty()) return stopUnless(false);
   setUpWorld();
-  if (!bindPlugin()) return std::move(result_);
-
+  if (!bindPlugin()) return stopUnless(false);
   host_.natives().logging = options_.recordCalls || expectsCalls(scenario_);
-  timeline_.add(0.0, describeStart());
-  const std::uint64_t frames = scenario_.frameCount();
-  std::size_t nextEvent = 0;
-  RunSummary& summary = result_.summary;
-  summary.expectations = static_cast<int>(scenario_.expectations.size());
-  for (std::uint64_t frame = 0; frame < frames; ++frame) {
-    const double nowMs = frame * scenario_.frameMs;
-    deliverKeysDue(nowMs);
-    for (; nextEvent < scenario_.events.size() &&
-           scenario_.frameAt(scenario_.events[nextEvent].at) <= frame;
-         ++nextEvent)
-      if (!apply(scenario_.events[nextEvent], nowMs)) return std::move(result_);
+  result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
+  TimelineEntry first{0.0, 0, "start", describeStart(), false, {}};
+  timeline_.add(std::move(first));
+  return true;
+}
 
-    if (!host_.runFrame()) {
-      result_.pluginError = "at " + formatSeconds(scenario_.timeOf(frame)) + " s (frame " +
-                            std::to_string(frame) + ") the plug-in stopped: " + host_.error();
-      break;
-    }
-    const FrameSample s = sample();
-    const PluginView plugin{*settingsFileFound_, *settingsLoaded_, settings_};
-    const std::vector<CallRecord>& calls = host_.natives().log;
-    if (options_.observer) options_.observer->onFrame(s, world_, calls);
-    checker_.onFrame(s, world_, calls);
-    timeline_.onFrame(s, world_, plugin);
-    host_.natives().log.clear();
-
-    ++summary.frames;
-    summary.boostSteps += s.boostSteps;
-    if (s.speed) summary.topSpeed = std::max(summary.topSpeed, *s.speed);
-    summary.lowestReserve = std::min(summary.lowestReserve, s.boostLevel);
-    result_.samples.push_back(s);
+bool ScenarioRun::Impl::step() {
+  if (over()) return false;
+  const double nowMs = frame_ * scenario_.frameMs;
+  deliverKeysDue(nowMs);
+  for (; nextEvent_ < scenario_.events.size() &&
+         scenario_.frameAt(scenario_.events[nextEvent_].at) <= frame_;
+       ++nextEvent_) {
+    const ScenarioEvent& event = scenario_.events[nextEvent_];
+    if (!stopUnless(apply(event, nowMs, event.at))) return false;
   }
-  result_.timeline = timeline_.finish(summary);
-  result_.failures = checker_.finish(summary.frames);
+  std::optional<float> speedAtStart;
+  if (const SimVehicle* v = world_.playerVehicle()) speedAtStart = v->speed;
+  if (!host_.runFrame()) {
+    result_.pluginError = "at " + formatSeconds(scenario_.timeOf(frame_)) + " s (frame " +
+                          std::to_string(frame_) + ") the plug-in stopped: " + host_.error();
+    return stopUnless(false);
+  }
+  sample_ = sample();
+  sample_.speedAtStart = speedAtStart;
+  const std::vector<CallRecord>& calls = host_.natives().log;
+  if (options_.observer) options_.observer->onFrame(sample_, world_, calls);
+  checker_.onFrame(sample_, world_, calls);
+  timeline_.onFrame(sample_, world_, plugin());
+  host_.natives().log.clear();
+
+  RunSummary& summary = result_.summary;
+  ++summary.frames;
+  summary.boostSteps += sample_.boostSteps;
+  if (sample_.speed) summary.topSpeed = std::max(summary.topSpeed, *sample_.speed);
+  summary.lowestReserve = std::min(summary.lowestReserve, sample_.boostLevel);
+  if (options_.keepHistory) result_.samples.push_back(sample_);
+  ++frame_;
+  return true;
+}
+
+RunResult ScenarioRun::Impl::finish() {
+  if (finished_) return {};
+  finished_ = stopped_ = true;
+  if (result_.setupError.empty()) {
+    timeline_.finish();
+    result_.failures = checker_.finish(result_.summary.frames);
+    result_.held = checker_.held();
+  }
   return std::move(result_);
 }
-
-} // namespace
 
 int RunResult::exitCode() const {
   if (!setupError.empty()) return 2;
   return pluginError.empty() && failures.empty() ? 0 : 1;
 }
 
+ScenarioRun::ScenarioRun(const Scenario& scenario, const RunOptions& options)
+    : impl_(std::make_unique<Impl>(scenario, options)) {}
+ScenarioRun::~ScenarioRun() = default;
+bool ScenarioRun::start() { return impl_->start(); }
+bool ScenarioRun::step() { return impl_->step(); }
+bool ScenarioRun::act(const ScenarioEvent& event) { return impl_->act(event); }
+World& ScenarioRun::world() { return impl_->world(); }
+const FrameSample& ScenarioRun::lastSample() const { return impl_->lastSample(); }
+std::uint64_t ScenarioRun::frame() const { return impl_->frame(); }
+double ScenarioRun::time() const { return impl_->time(); }
+PluginView ScenarioRun::plugin() const { return impl_->plugin(); }
+bool ScenarioRun::over() const { return impl_->over(); }
+RunResult ScenarioRun::finish() { return impl_->finish(); }
+
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
-  RunOptions resolved = options;
-  resolved.pluginPath = fs::absolute(options.pluginPath).string(); // before the directory changes
-  return Run(scenario, resolved).execute();
+  ScenarioRun run(scenario, options);
+  if (run.start())
+    while (run.step()) {
+    }
+  return run.finish();
 }

@@ -1,11 +1,15 @@
 // sim/scenario/runner.h - runs the real plug-in through a scenario, frame by frame, and reports
-// what it did: a sample per frame, a readable timeline and the expectations that failed.
+// what it did as it happens: a sample per frame, a readable timeline and the expectations that
+// failed. A run can be driven a frame at a time (and acted on live) or run to its end.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "settings/settings.h"
 #include "sim/core/dispatch.h"
 #include "sim/core/world.h"
 #include "sim/scenario/scenario.h"
@@ -14,8 +18,9 @@
 struct FrameSample {
   std::uint64_t frame = 0;
   std::uint32_t tick = 0;
-  double time = 0.0;          // seconds since the start
-  std::optional<float> speed; // m/s of the vehicle the player uses; none on foot
+  double time = 0.0;                 // seconds since the start
+  std::optional<float> speed;        // m/s of the vehicle the player uses; none on foot
+  std::optional<float> speedAtStart; // the same before the plug-in's step, after the events
   float boostLevel = 0.0f;
   bool modActive = false;
   int boostSteps = 0;             // SET_VEHICLE_FORWARD_SPEED calls this frame
@@ -23,10 +28,16 @@ struct FrameSample {
   std::string statusText;         // the status line drawn this frame; empty when none
 };
 
+// One line of the timeline. kind names what sort of line it is ("start", "action", "switch",
+// "banner", "status", "boost", "refill", "ini"); fields carry its values for tools, each a JSON
+// value already written out.
 struct TimelineEntry {
   double time = 0.0;
+  std::uint64_t frame = 0;
+  std::string kind;
   std::string text;
   bool playerAction = false; // something the scenario made happen, not the plug-in
+  std::vector<std::pair<std::string, std::string>> fields;
 };
 
 struct ExpectationFailure {
@@ -46,29 +57,72 @@ struct RunSummary {
 struct RunResult {
   std::string setupError;  // the run could not start or an event could not act (a scenario fault)
   std::string pluginError; // the plug-in misused the host and the run stopped
-  std::vector<FrameSample> samples;
-  std::vector<TimelineEntry> timeline; // in time order
+  std::vector<FrameSample> samples;    // only with RunOptions::keepHistory
+  std::vector<TimelineEntry> timeline; // in time order; only with RunOptions::keepHistory
   std::vector<ExpectationFailure> failures;
+  std::vector<bool> held; // per expectation, in file order: whether it held
   RunSummary summary;
   int exitCode() const; // 0 all held, 1 a failure or plug-in error, 2 a setup error
 };
 
-// Sees every frame as it ends, with what the plug-in drew and every native it called.
+// Sees every frame as it ends, with what the plug-in drew and every native it called, and every
+// timeline line once nothing earlier can come (in time order, a little after its frame).
 class FrameObserver {
 public:
   virtual ~FrameObserver() = default;
-  virtual void onFrame(const FrameSample& sample, const World& world,
-                       const std::vector<CallRecord>& calls) = 0;
+  virtual void onFrame(const FrameSample&, const World&, const std::vector<CallRecord>&) {}
+  virtual void onEntry(const TimelineEntry&) {}
 };
 
 struct RunOptions {
-  std::string pluginPath; // absolute: the run changes the working directory
+  std::string pluginPath; // made absolute before the run changes the working directory
   FrameObserver* observer = nullptr;
-  bool recordCalls = true; // the observer reads the call log; expectations on calls need it too
+  bool recordCalls = true;  // the observer reads the call log; expectations on calls need it too
+  bool keepHistory = false; // every sample and the whole timeline in the result: grows with the run
 };
 
-// Runs in a fresh temporary working directory holding the scenario's quillon.ini, and returns
-// to the caller's directory afterwards.
+// The plug-in's own state, read from its globals.
+struct PluginView {
+  float boostLevel = 0.0f;
+  bool modActive = false;
+  bool settingsFileFound = false;
+  bool settingsLoaded = false;
+  const Settings* settings = nullptr;
+};
+
+// A run in a fresh temporary working directory holding the scenario's quillon.ini; the caller's
+// directory comes back when the run is finished or destroyed. start(), then step() until it says
+// the run is over, then finish().
+class ScenarioRun {
+public:
+  ScenarioRun(const Scenario& scenario, const RunOptions& options);
+  ~ScenarioRun();
+  ScenarioRun(const ScenarioRun&) = delete;
+  ScenarioRun& operator=(const ScenarioRun&) = delete;
+
+  bool start(); // the directory, the world, the plug-in loaded; false on a setup error
+  // One frame: due key messages and events, the host frame, the sample, the observers. False
+  // when no frame ran: the run is over (its duration) or stopped (an error).
+  bool step();
+  // Applies an event now, before the next frame, whatever its time says (for live driving).
+  // False when it cannot act (the run stops with a setup error).
+  bool act(const ScenarioEvent& event);
+
+  World& world();
+  const FrameSample& lastSample() const; // the frame just run; a zero sample before the first
+  std::uint64_t frame() const;           // frames run so far: the number of the next one
+  double time() const;                   // when the next frame starts, in seconds
+  PluginView plugin() const;             // empty until started
+  bool over() const;                     // step() would run no frame
+
+  RunResult finish(); // closes the timeline and the expectations; once
+
+private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// start(), every step(), finish().
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 
 std::string formatSeconds(double seconds);    // "4.950"

@@ -1,35 +1,32 @@
 // sim/scenario/timeline.cpp - turns frame samples into a short story of what the plug-in did.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "sim/scenario/format.h"
+#include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
 
 namespace {
 
+const char* onOff(bool on) { return on ? "on" : "off"; }
+
 std::string describeSettings(const Settings& s) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "key %s, maxVel %g km/h, %s to boost, screen effect %s, sound %s, infinite reserve "
-                "%s, all vehicles %s",
-                keyName(s.activationKey).c_str(), s.maxVel, s.useWKey ? "Shift+W" : "Shift",
-                s.screenEffect ? "on" : "off", s.soundEffect ? "on" : "off",
-                s.infiniteNitro ? "on" : "off", s.allVehicles ? "on" : "off");
-  return text;
-}
-
-} // namespace
-
-namespace {
-
-std::string reserveText(float level) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f", level);
-  return text;
+  return "key " + keyName(s.activationKey) + ", maxVel " + generalText(s.maxVel) + " km/h, " +
+         (s.useWKey ? "Shift+W" : "Shift") + " to boost, screen effect " + onOff(s.screenEffect) +
+         ", sound " + onOff(s.soundEffect) + ", infinite reserve " + onOff(s.infiniteNitro) +
+         ", all vehicles " + onOff(s.allVehicles);
 }
 
 std::string speedText(const std::optional<float>& speed) {
   return speed ? formatKmh(*speed) + " km/h" : "on foot";
+}
+
+std::string speedJson(const std::optional<float>& speed) {
+  return speed ? jsonFloat(*speed) : "null";
+}
+
+TimelineEntry entry(double time, std::uint64_t frame, const char* kind, std::string text) {
+  return {time, frame, kind, std::move(text), false, {}};
 }
 
 } // namespace
@@ -52,31 +49,37 @@ std::string plainText(const std::string& gameText) {
   return plain;
 }
 
-TimelineTracker::TimelineTracker(const Scenario& scenario)
-    : scenario_(scenario), gapFrames_(std::max<std::uint64_t>(2, scenario.frameAt(0.25))) {}
+TimelineTracker::TimelineTracker(const Scenario& scenario, Sink sink)
+    : scenario_(scenario), sink_(std::move(sink)),
+      gapFrames_(std::max<std::uint64_t>(2, scenario.frameAt(0.25))) {}
 
-void TimelineTracker::add(double time, std::string text) {
-  entries_.push_back({time, std::move(text), false});
+void TimelineTracker::add(TimelineEntry entry) {
+  waiting_.push_back({std::move(entry), false, added_++});
 }
 
-void TimelineTracker::addAction(double time, std::string text) {
-  entries_.push_back({time, std::move(text), true});
+void TimelineTracker::addAction(double time, std::uint64_t frame, std::string text) {
+  TimelineEntry action = entry(time, frame, "action", std::move(text));
+  action.playerAction = true;
+  add(std::move(action));
 }
 
 void TimelineTracker::closeText(TextSpan& span, const char* what) {
   if (!span.open) return;
   span.open = false;
-  std::string text = std::string(what) + " \"" + plainText(span.text) + "\" ";
   const double seconds = span.lastTime - span.start + scenario_.frameMs / 1000.0;
-  char length[32];
-  std::snprintf(length, sizeof length, "for %.2f s", seconds);
-  text += length;
+  const bool banner = &span == &banner_;
+  TimelineEntry line = entry(span.start, span.startFrame, banner ? "banner" : "status",
+                             std::string(what) + " \"" + plainText(span.text) + "\" for " +
+                                 fixedText(seconds, 2) + " s");
+  line.fields = {{"text", jsonString(plainText(span.text))}, {"seconds", jsonNumber(seconds)}};
   const auto switched = switches_.find(span.startFrame);
-  if (&span == &banner_ && switched != switches_.end()) {
-    text = std::string(switched->second ? "switched ON, " : "switched OFF, ") + text;
+  if (banner && switched != switches_.end()) {
+    line.kind = "switch";
+    line.text = std::string(switched->second ? "switched ON, " : "switched OFF, ") + line.text;
+    line.fields.insert(line.fields.begin(), {"on", jsonBool(switched->second)});
     switches_.erase(switched);
   }
-  add(span.start, std::move(text));
+  add(std::move(line));
 }
 
 void TimelineTracker::trackText(TextSpan& span, const std::string& text, const FrameSample& sample,
@@ -95,34 +98,56 @@ void TimelineTracker::trackText(TextSpan& span, const std::string& text, const F
 void TimelineTracker::closeBoost() {
   if (!boost_.open) return;
   boost_.open = false;
-  char text[160];
-  std::snprintf(text, sizeof text, "boosting for %.2f s: %d step%s, reserve %s -> %s, %s -> %s%s",
-                boost_.lastTime - boost_.start + scenario_.frameMs / 1000.0, boost_.steps,
-                boost_.steps == 1 ? "" : "s", reserveText(boost_.reserveBefore).c_str(),
-                reserveText(boost_.reserveAfter).c_str(), speedText(boost_.speedBefore).c_str(),
-                speedText(boost_.speedAfter).c_str(),
-                boost_.reserveAfter <= 1.0f ? " (reserve used up)" : "");
-  add(boost_.start, text);
+  const double seconds = boost_.lastTime - boost_.start + scenario_.frameMs / 1000.0;
+  const bool usedUp = boost_.reserveAfter <= 1.0f;
+  TimelineEntry line = entry(
+      boost_.start, boost_.startFrame, "boost",
+      "boosting for " + fixedText(seconds, 2) + " s: " + std::to_string(boost_.steps) + " step" +
+          (boost_.steps == 1 ? "" : "s") + ", reserve " + fixedText(boost_.reserveBefore, 1) +
+          " -> " + fixedText(boost_.reserveAfter, 1) + ", " + speedText(boost_.speedBefore) +
+          " -> " + speedText(boost_.speedAfter) + (usedUp ? " (reserve used up)" : ""));
+  line.fields = {{"seconds", jsonNumber(seconds)},
+                 {"steps", std::to_string(boost_.steps)},
+                 {"reserveBefore", jsonFloat(boost_.reserveBefore)},
+                 {"reserveAfter", jsonFloat(boost_.reserveAfter)},
+                 {"speedBefore", speedJson(boost_.speedBefore)},
+                 {"speedAfter", speedJson(boost_.speedAfter)},
+                 {"usedUp", jsonBool(usedUp)}};
+  add(std::move(line));
 }
 
 void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
                               const PluginView& plugin) {
   const FrameSample& before = havePrevious_ ? previous_ : sample;
+  auto iniLine = [&](const char* what, std::string text) {
+    TimelineEntry line = entry(sample.time, sample.frame, "ini", std::move(text));
+    line.fields = {{"file", jsonString(what)}};
+    return line;
+  };
   if (!havePrevious_) {
-    if (!plugin.settingsFileFound) add(sample.time, "quillon.ini not found");
+    if (!plugin.settingsFileFound) add(iniLine("missing", "quillon.ini not found"));
   } else {
     if (plugin.settingsFileFound != previousPlugin_.settingsFileFound &&
         previousPlugin_.settingsLoaded)
-      add(sample.time, plugin.settingsFileFound ? "quillon.ini found again (it is not read twice)"
-                                                : "quillon.ini gone");
+      add(plugin.settingsFileFound
+              ? iniLine("found", "quillon.ini found again (it is not read twice)")
+              : iniLine("gone", "quillon.ini gone"));
     if (sample.modActive != before.modActive) switches_[sample.frame] = sample.modActive;
+    auto refill = [&](const char* why, std::string text) {
+      TimelineEntry line = entry(sample.time, sample.frame, "refill", std::move(text));
+      line.fields = {{"reserve", jsonFloat(sample.boostLevel)}, {"why", jsonString(why)}};
+      add(std::move(line));
+    };
     if (sample.boostLevel == 100.0f && before.boostLevel < 98.0f)
-      add(sample.time, "reserve refilled to 100.0 (vehicle change)");
+      refill("vehicle change", "reserve refilled to 100.0 (vehicle change)");
     else if (sample.boostLevel >= 100.0f && before.boostLevel < 100.0f)
-      add(sample.time, "reserve full again");
+      refill("full again", "reserve full again");
   }
-  if (plugin.settingsLoaded && !previousPlugin_.settingsLoaded)
-    add(sample.time, "quillon.ini read: " + describeSettings(*plugin.settings));
+  if (plugin.settingsLoaded && !previousPlugin_.settingsLoaded) {
+    TimelineEntry line = iniLine("read", "quillon.ini read: " + describeSettings(*plugin.settings));
+    line.fields.push_back({"settings", settingsJson(*plugin.settings)});
+    add(std::move(line));
+  }
 
   trackText(status_, sample.statusText, sample, "status text");
   trackText(banner_, world.frame.feedPosts.empty() ? std::string() : world.frame.feedPosts.back(),
@@ -130,7 +155,8 @@ void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
 
   if (sample.boostSteps > 0) {
     if (!boost_.open)
-      boost_ = {true, sample.time, sample.time, 0, before.boostLevel, 0, before.speed, {}};
+      boost_ = {true, sample.time,         sample.time, sample.frame, 0, before.boostLevel,
+                0,    sample.speedAtStart, {}};
     boost_.steps += sample.boostSteps;
     boost_.lastTime = sample.time;
     boost_.reserveAfter = sample.boostLevel;
@@ -141,19 +167,52 @@ void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
   previous_ = sample;
   previousPlugin_ = plugin;
   havePrevious_ = true;
+
+  // A switch that has no banner opened in its own frame will never get one.
+  for (auto it = switches_.begin(); it != switches_.end();) {
+    if (banner_.open && banner_.startFrame == it->first) {
+      ++it;
+      continue;
+    }
+    TimelineEntry line = entry(scenario_.timeOf(it->first), it->first, "switch",
+                               it->second ? "switched ON" : "switched OFF");
+    line.fields = {{"on", jsonBool(it->second)}};
+    waiting_.push_back({std::move(line), true, added_++});
+    it = switches_.erase(it);
+  }
+  // Later lines start no earlier than an open span, or than this frame.
+  double settled = sample.time;
+  for (const TextSpan* span : {&status_, &banner_})
+    if (span->open) settled = std::min(settled, span->start);
+  if (boost_.open) settled = std::min(settled, boost_.start);
+  release(settled);
 }
 
-std::vector<TimelineEntry> TimelineTracker::finish(RunSummary& summary) {
+void TimelineTracker::release(double before) {
+  if (waiting_.empty()) return;
+  auto ready = std::stable_partition(waiting_.begin(), waiting_.end(),
+                                     [&](const Waiting& w) { return w.entry.time < before; });
+  if (ready == waiting_.begin()) return;
+  std::sort(waiting_.begin(), ready, [](const Waiting& a, const Waiting& b) {
+    if (a.entry.time != b.entry.time) return a.entry.time < b.entry.time;
+    if (a.late != b.late) return b.late;
+    return a.order < b.order;
+  });
+  for (auto it = waiting_.begin(); it != ready; ++it)
+    sink_(it->entry);
+  waiting_.erase(waiting_.begin(), ready);
+}
+
+void TimelineTracker::finish() {
   closeText(status_, "status text");
   closeText(banner_, "banner");
   closeBoost();
-  for (const auto& [frame, on] : switches_) // switches without a banner frame of their own
-    add(scenario_.timeOf(frame), on ? "switched ON" : "switched OFF");
-  for (const TimelineEntry& entry : entries_) {
-    summary.switchedOn += entry.text.starts_with("switched ON");
-    summary.switchedOff += entry.text.starts_with("switched OFF");
+  for (const auto& [frame, on] : switches_) { // switches in the run's last frame
+    TimelineEntry line =
+        entry(scenario_.timeOf(frame), frame, "switch", on ? "switched ON" : "switched OFF");
+    line.fields = {{"on", jsonBool(on)}};
+    waiting_.push_back({std::move(line), true, added_++});
   }
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const TimelineEntry& a, const TimelineEntry& b) { return a.time < b.time; });
-  return std::move(entries_);
+  switches_.clear();
+  release(INFINITY);
 }

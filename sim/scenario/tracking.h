@@ -1,30 +1,25 @@
 // sim/scenario/tracking.h - what the runner keeps while frames pass: the timeline being written
 // and the expectations being checked.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "sim/scenario/runner.h"
-
-// Plug-in state beyond the sample that the timeline reports on.
-struct PluginView {
-  bool settingsFileFound = false;
-  bool settingsLoaded = false;
-  const Settings* settings = nullptr; // described once, when the file is read
-};
 
 // Turns frame samples into timeline entries: switches, banners, status text, boost spans,
 // refills and settings-file changes. Spans with short gaps (the probe frame that opens every
-// missing-file pass) count as one.
+// missing-file pass) count as one. A span's line is known only when it ends, so lines wait
+// until nothing earlier can come, then go out in time order: memory stays bounded.
 class TimelineTracker {
 public:
-  explicit TimelineTracker(const Scenario& scenario);
-  void add(double time, std::string text);
-  void addAction(double time, std::string text);
+  using Sink = std::function<void(const TimelineEntry&)>;
+  TimelineTracker(const Scenario& scenario, Sink sink);
+  void add(TimelineEntry entry);
+  void addAction(double time, std::uint64_t frame, std::string text);
   void onFrame(const FrameSample& sample, const World& world, const PluginView& plugin);
-  std::vector<TimelineEntry> finish(RunSummary& summary); // closes open spans, sorts
+  void finish(); // closes open spans, sends what is left
 
 private:
   struct TextSpan {
@@ -37,6 +32,7 @@ private:
   struct BoostSpan {
     bool open = false;
     double start = 0.0, lastTime = 0.0;
+    std::uint64_t startFrame = 0;
     int steps = 0;
     float reserveBefore = 0, reserveAfter = 0;
     std::optional<float> speedBefore, speedAfter;
@@ -45,10 +41,18 @@ private:
                  const char* what);
   void closeText(TextSpan& span, const char* what);
   void closeBoost();
+  void release(double before); // sends, in order, the waiting lines earlier than this time
 
+  struct Waiting {
+    TimelineEntry entry;
+    bool late = false; // a switch with no banner of its own: after other lines of its time
+    std::uint64_t order = 0;
+  };
   const Scenario& scenario_;
+  Sink sink_;
   std::uint64_t gapFrames_;
-  std::vector<TimelineEntry> entries_;
+  std::vector<Waiting> waiting_;
+  std::uint64_t added_ = 0;
   std::map<std::uint64_t, bool> switches_; // frame -> switched on (true) or off
   TextSpan status_, banner_;
   BoostSpan boost_;
@@ -63,6 +67,7 @@ public:
   explicit ExpectationChecker(const Scenario& scenario);
   void onFrame(const FrameSample& sample, const World& world, const std::vector<CallRecord>& calls);
   std::vector<ExpectationFailure> finish(std::uint64_t framesRun); // spans cut short by an end
+  std::vector<bool> held() const;                                  // per expectation, after finish
 
 private:
   struct Progress {

@@ -33,7 +33,8 @@ keyTap = "F5"
 
 RunResult run(const std::string& toml, FrameObserver* observer = nullptr) {
   const Scenario scenario = parseScenario(toml, "t.toml");
-  return runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = observer});
+  return runScenario(
+      scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = observer, .keepHistory = true});
 }
 
 std::string messages(const RunResult& result) {
@@ -112,10 +113,13 @@ TEST(ScenarioRunnerTest, SameScenarioGivesTheSameTraceAndTable) {
   for (int i = 0; i < 2; ++i) {
     std::ostringstream trace, table;
     TraceWriter writer(trace);
+    CsvWriter csv(table);
+    ObserverList both;
+    both.add(&writer);
+    both.add(&csv);
     const RunResult result =
-        runScenario(demo, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer});
+        runScenario(demo, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &both});
     ASSERT_EQ(result.exitCode(), 0) << messages(result);
-    writeCsv(table, result.samples);
     traces[i] = trace.str();
     tables[i] = table.str();
   }

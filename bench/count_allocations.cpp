@@ -17,7 +17,7 @@ int main() {
       allInState = false;
       continue;
     }
-    const AllocationCount count = countAllocations(scene.host().pluginSymbol("boostLevel"), [&] {
+    const AllocationCount count = countAllocations(scene.host().pluginState().boostLevel, [&] {
       for (int i = 0; i < frames; ++i)
         scene.runPass();
     });

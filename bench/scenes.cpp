@@ -99,9 +99,9 @@ std::string Scene::check() {
   for (int frame = 0; frame < 2; ++frame) {
     runPass();
     if (!host_.ok()) return host_.error();
-    const void* active = host_.pluginSymbol("modActive");
-    if (!active) return "the plug-in has no modActive";
-    if (*static_cast<const bool*>(active) != isSwitchedOn(kind_))
+    const PluginState state = host_.pluginState();
+    if (!state.found()) return "the plug-in has no " + state.missing;
+    if (*state.modActive != isSwitchedOn(kind_))
       return std::string("the plug-in is ") + (isSwitchedOn(kind_) ? "off" : "on");
     const FrameOutput& drawn = world_.frame;
     const bool boosted = !drawn.speedsSet.empty();

@@ -5,12 +5,16 @@ add_library(quillon_world STATIC
   sim/core/catalogue.cpp sim/core/dispatch.cpp sim/core/world.cpp)
 target_include_directories(quillon_world PUBLIC ${CMAKE_SOURCE_DIR})
 
+# The plug-in's globals, found by name in a loaded plug-in, for every tool that reads them.
+add_library(quillon_plugin_state STATIC sim/core/plugin_state.cpp)
+target_include_directories(quillon_plugin_state PUBLIC ${CMAKE_SOURCE_DIR})
+
 # The stand-in host: hook entry points, scheduler, virtual clock and the Windows calls the
 # plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
 add_library(quillon_standin_host SHARED
   sim/core/fiber.cpp sim/core/standin_host.cpp platform/profile.cpp)
 set_target_properties(quillon_standin_host PROPERTIES OUTPUT_NAME quillon-standin-host)
-target_link_libraries(quillon_standin_host PUBLIC quillon_world ${CMAKE_DL_LIBS})
+target_link_libraries(quillon_standin_host PUBLIC quillon_world quillon_plugin_state ${CMAKE_DL_LIBS})
 target_include_directories(quillon_standin_host PUBLIC ${CMAKE_SOURCE_DIR})
 
 # quillon.so: imports resolved from the host at load; its own globals bound to itself, and no

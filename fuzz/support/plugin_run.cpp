@@ -124,12 +124,8 @@ bool PluginRun::load() {
   host_ = std::make_unique<StandInHost>(world, options_);
   host_->natives().logging = true; // the checks read every call
   if (!host_->load(pluginPath_)) return fail(host_->error());
-  boostLevel_ = static_cast<float*>(host_->pluginSymbol("boostLevel"));
-  modActive_ = static_cast<bool*>(host_->pluginSymbol("modActive"));
-  settings_ = static_cast<Settings*>(host_->pluginSymbol("settings"));
-  refillFrameCounter_ = static_cast<std::int32_t*>(host_->pluginSymbol("refillFrameCounter"));
-  if (!boostLevel_ || !modActive_ || !settings_ || !refillFrameCounter_)
-    return fail("the plug-in does not expose its globals");
+  state_ = host_->pluginState();
+  if (!state_.found()) return fail("the plug-in has no global " + state_.missing);
   return true;
 }
 

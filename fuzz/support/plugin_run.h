@@ -60,10 +60,11 @@ public:
   void tap(std::uint32_t key);
 
   StandInHost& host() { return *host_; }
-  float& boostLevel() { return *boostLevel_; }
-  bool& modActive() { return *modActive_; }
-  Settings& settings() { return *settings_; }
-  std::int32_t& refillFrameCounter() { return *refillFrameCounter_; }
+  const PluginState& state() const { return state_; }
+  float& boostLevel() { return *state_.boostLevel; }
+  bool& modActive() { return *state_.modActive; }
+  Settings& settings() { return *state_.settings; }
+  std::int32_t& refillFrameCounter() { return *state_.refillFrameCounter; }
 
   const FrameFacts& lastFrame() const { return facts_; }
   std::uint64_t framesRun() const { return framesRun_; }
@@ -76,10 +77,7 @@ private:
   HostOptions options_;
   std::string pluginPath_;
   std::unique_ptr<StandInHost> host_;
-  float* boostLevel_ = nullptr;
-  bool* modActive_ = nullptr;
-  Settings* settings_ = nullptr;
-  std::int32_t* refillFrameCounter_ = nullptr;
+  PluginState state_;
   FrameFacts facts_;
   std::uint64_t framesRun_ = 0, passes_ = 0;
   std::string problem_;

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "sim/core/dispatch.h"
 #include "sim/core/fiber.h"
+#include "sim/core/plugin_state.h"
 #include "sim/core/world.h"
 
 struct HostOptions {
@@ -50,6 +51,9 @@ public:
 
   // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
   void* pluginSymbol(const char* name) const;
+  PluginState pluginState() const {
+    return findPluginState([this](const char* name) { return pluginSymbol(name); });
+  }
 
   // The hook's entry points (host/host.h), called through its extern "C" functions.
   void scriptRegister(void* module, ScriptFunction script);

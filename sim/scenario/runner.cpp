@@ -124,8 +124,9 @@ public:
   std::uint64_t frame() const { return frame_; }
   double time() const { return scenario_.timeOf(frame_); }
   PluginView plugin() const {
-    if (!boostLevel_) return {};
-    return {*boostLevel_, *modActive_, *settingsFileFound_, *settingsLoaded_, settings_};
+    if (!state_.boostLevel) return {};
+    return {*state_.boostLevel, *state_.modActive, *state_.settingsFileFound,
+            *state_.settingsLoaded, state_.settings};
   }
   bool over() const { return !started_ || stopped_ || frame_ >= frames_; }
 
@@ -165,11 +166,7 @@ private:
   std::size_t nextEvent_ = 0;
   bool started_ = false, stopped_ = false, finished_ = false;
   FrameSample sample_;
-  float* boostLevel_ = nullptr;
-  bool* modActive_ = nullptr;
-  const Settings* settings_ = nullptr;
-  const bool* settingsFileFound_ = nullptr;
-  const bool* settingsLoaded_ = nullptr;
+  PluginState state_;                                        // the loaded plug-in's globals
   std::vector<std::pair<std::uint32_t, double>> heldKeys_;   // key, next repeat (ms)
   std::vector<std::pair<double, std::uint32_t>> pendingUps_; // tap releases: when, key
 };
@@ -199,19 +196,14 @@ bool ScenarioRun::Impl::bindPlugin() {
     result_.setupError = host_.error();
     return false;
   }
-  auto find = [&](const char* name) {
-    void* symbol = host_.pluginSymbol(name);
-    if (!symbol && result_.setupError.empty())
-      result_.setupError =
-          plugin.string() + " has no global \"" + name + "\"; is it the Quillon plug-in?";
-    return symbol;
-  };
-  boostLevel_ = static_cast<float*>(find("boostLevel"));
-  modActive_ = static_cast<bool*>(find("modActive"));
-  settings_ = static_cast<const Settings*>(find("settings"));
-  settingsFileFound_ = static_cast<const bool*>(find("settingsFileFound"));
-  settingsLoaded_ = static_cast<const bool*>(find("settingsLoaded"));
-  return result_.setupError.empty();
+  const PluginState state = host_.pluginState();
+  if (!state.found()) {
+    result_.setupError =
+        plugin.string() + " has no global \"" + state.missing + "\"; is it the Quillon plug-in?";
+    return false;
+  }
+  state_ = state;
+  return true;
 }
 
 void ScenarioRun::Impl::sendKey(std::uint32_t code, bool down, double nowMs) {
@@ -364,8 +356,8 @@ FrameSample ScenarioRun::Impl::sample() {
   s.tick = host_.tickCount();
   s.time = scenario_.timeOf(s.frame);
   if (const SimVehicle* v = world_.playerVehicle()) s.speed = v->speed;
-  s.boostLevel = *boostLevel_;
-  s.modActive = *modActive_;
+  s.boostLevel = *state_.boostLevel;
+  s.modActive = *state_.modActive;
   s.boostSteps = static_cast<int>(world_.frame.speedsSet.size());
   for (const DrawnRect& rect : world_.frame.rects)
     if (rect.green == 255) s.gaugeFill = rect.width * static_cast<float>(world_.screenWidth);

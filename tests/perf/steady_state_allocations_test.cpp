@@ -9,7 +9,7 @@ namespace {
 constexpr int steadyFrames = 10000;
 
 AllocationCount countFrames(Scene& scene, int frames) {
-  return countAllocations(scene.host().pluginSymbol("boostLevel"), [&] {
+  return countAllocations(scene.host().pluginState().boostLevel, [&] {
     for (int i = 0; i < frames; ++i)
       scene.runPass();
   });

@@ -28,6 +28,7 @@ class PluginTest : public ::testing::Test {
 protected:
   World world;
   std::unique_ptr<StandInHost> host;
+  PluginState state; // the loaded plug-in's globals
   std::int32_t car = 0;
 
   void SetUp() override {
@@ -53,6 +54,8 @@ protected:
     if (ini) writeIni(ini);
     host = std::make_unique<StandInHost>(world, options);
     ASSERT_TRUE(host->load(QUILLON_PLUGIN_PATH)) << host->error();
+    state = host->pluginState();
+    ASSERT_TRUE(state.found()) << "plug-in has no global " << state.missing;
   }
 
   void writeIni(const std::string& contents) { std::ofstream(dir_ / "quillon.ini") << contents; }
@@ -71,15 +74,10 @@ protected:
     world.vehicle(car)->speed = 20.0f; // undo the coasting of that frame
   }
 
-  template <class T> T& global(const char* name) {
-    void* symbol = host->pluginSymbol(name);
-    if (!symbol) ADD_FAILURE() << "plug-in has no global " << name;
-    return *static_cast<T*>(symbol);
-  }
-  float& boostLevel() { return global<float>("boostLevel"); }
-  bool& modActive() { return global<bool>("modActive"); }
-  Settings& settings() { return global<Settings>("settings"); }
-  std::int32_t& refillFrameCounter() { return global<std::int32_t>("refillFrameCounter"); }
+  float& boostLevel() { return *state.boostLevel; }
+  bool& modActive() { return *state.modActive; }
+  Settings& settings() { return *state.settings; }
+  std::int32_t& refillFrameCounter() { return *state.refillFrameCounter; }
 
   void tap(std::uint32_t key) {
     host->sendKey(key, true);

@@ -96,7 +96,7 @@ TEST_F(SettingsTest, FileCreatedWhileRunningIsReadAtTheNextPassAndNeverAgain) {
   start(nullptr);
   frames(70); // a full missing-file loop
   writeIni("[CONFIGURATION]\nactivateKeyScript=F10\nmaxVel=120\n");
-  for (int i = 0; i < 70 && !global<bool>("settingsLoaded"); ++i)
+  for (int i = 0; i < 70 && !*state.settingsLoaded; ++i)
     frames(1);
   EXPECT_EQ(settings().activationKey, 0x79u);
   EXPECT_EQ(settings().maxVel, 120.0f);

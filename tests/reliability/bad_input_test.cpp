@@ -174,8 +174,7 @@ TEST_F(BadInputTest, UnreadableIniCountsAsMissingUntilReadable) {
 TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {
   start();
   frames(2);
-  const auto* keyStates = static_cast<const KeyState*>(run->host().pluginSymbol("keyStates"));
-  ASSERT_NE(keyStates, nullptr);
+  const KeyState* keyStates = run->state().keyStates;
   for (std::uint32_t code : {255u, 256u, 0x174u, 0xFFFFFFFFu}) { // 0x174 is F5 plus 256
     run->sendKey(code, true);
     run->sendKey(code, false);

@@ -1,6 +1,8 @@
 // sim/cli/main.cpp - quillon-sim: run the plug-in through a scenario, or check a quillon.ini.
 #include <CLI/CLI.hpp>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,25 @@ struct RunCommand {
   std::vector<std::string> snapshots; // TIME=FILE
 };
 
-// quillon.so beside this executable, where the build puts both.
-std::string defaultPluginPath() {
+#ifdef _WIN32
+constexpr char pluginFileName[] = "quillon.asi";
+fs::path thisProgram() {
+  wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, std::size(path));
+  return length ? fs::path(std::wstring(path, length)) : fs::path();
+}
+#else
+constexpr char pluginFileName[] = "quillon.so";
+fs::path thisProgram() {
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? "quillon.so" : (self.parent_path() / "quillon.so").string();
+  return fs::read_symlink("/proc/self/exe", error);
+}
+#endif
+
+// The plug-in beside this executable, where the build puts both.
+std::string defaultPluginPath() {
+  const fs::path self = thisProgram();
+  return self.empty() ? pluginFileName : (self.parent_path() / pluginFileName).string();
 }
 
 int usageError(const std::string& message) {
@@ -180,8 +196,8 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false); // one TIME=FILE each time, so a scenario may follow
   runApp
       ->add_option("--plugin", run.pluginPath,
-                   "The plug-in to load (default: quillon.so beside "
-                   "quillon-sim)")
+                   std::string("The plug-in to load (default: ") + pluginFileName +
+                       " beside quillon-sim)")
       ->type_name("PATH");
 
   std::string iniPath;

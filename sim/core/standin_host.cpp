@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <cmath>
-
 namespace {
 StandInHost* currentHost = nullptr;
 // The dispatcher of the host whose script is running, null between frames: the script's own
@@ -27,10 +25,7 @@ StandInHost::~StandInHost() {
 }
 
 void StandInHost::setClock(std::uint64_t frame) {
-  // Whole milliseconds since frame 0; the 32-bit count wraps as Windows' does.
-  const auto elapsed =
-      static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options_.frameMs));
-  tick_.store(static_cast<std::uint32_t>(options_.startTick + elapsed), std::memory_order_relaxed);
+  tick_.store(tickAt(options_, frame), std::memory_order_relaxed);
   natives_.frame = frame;
   natives_.tick = tickCount();
 }
@@ -57,6 +52,21 @@ void StandInHost::unload() {
 
 void* StandInHost::pluginSymbol(const char* name) const {
   return library_ ? dlsym(library_, name) : nullptr;
+}
+
+namespace {
+// A stand-in host with a world of its own, for drivers that reach the world only through it.
+struct OwnWorld {
+  World ownWorld;
+};
+class WorldOwningHost : private OwnWorld, public StandInHost {
+public:
+  explicit WorldOwningHost(const HostOptions& options) : StandInHost(ownWorld, options) {}
+};
+} // namespace
+
+std::unique_ptr<DrivenHost> makeDrivenHost(const HostOptions& options) {
+  return std::make_unique<WorldOwningHost>(options);
 }
 
 void StandInHost::runScript(void* host) {

@@ -8,39 +8,34 @@
 
 #include "host/host.h"
 #include "sim/core/dispatch.h"
+#include "sim/core/driven_host.h"
 #include "sim/core/fiber.h"
-#include "sim/core/plugin_state.h"
 #include "sim/core/world.h"
 
-struct HostOptions {
-  double frameMs = 1000.0 / 60.0; // virtual milliseconds per frame
-  std::uint32_t startTick = 0;    // GetTickCount at frame 0
-};
-
-class StandInHost {
+class StandInHost : public DrivenHost {
 public:
   StandInHost(World& world, HostOptions options = {});
-  ~StandInHost(); // unloads the plug-in if it is still loaded
+  ~StandInHost() override; // unloads the plug-in if it is still loaded
   StandInHost(const StandInHost&) = delete;
   StandInHost& operator=(const StandInHost&) = delete;
 
   // Loads the plug-in as the game would: its attach path registers the script and handler.
-  bool load(const std::string& pluginPath);
+  bool load(const std::string& pluginPath) override;
   void unload(); // detach path, then the script is dropped
 
   // One game frame: resumes the script up to its next scriptWait, then moves the world on.
   // False once the run has stopped on an error.
-  bool runFrame();
+  bool runFrame() override;
 
   // A keyboard message, delivered now to the registered handler (any thread).
-  void sendKey(std::uint32_t virtualKey, bool down);
+  void sendKey(std::uint32_t virtualKey, bool down) override;
 
-  std::uint64_t frame() const { return frame_; }
-  std::uint32_t tickCount() const { return tick_.load(std::memory_order_relaxed); }
+  std::uint64_t frame() const override { return frame_; }
+  std::uint32_t tickCount() const override { return tick_.load(std::memory_order_relaxed); }
   double frameMs() const { return options_.frameMs; }
-  World& world() { return world_; }
-  NativeDispatcher& natives() { return natives_; }
-  const std::string& error() const { return natives_.error(); }
+  World& world() override { return world_; }
+  NativeDispatcher& natives() override { return natives_; }
+  const std::string& error() const override { return natives_.error(); }
   bool ok() const { return !natives_.failed(); }
 
   // What the plug-in registered, for checks of its attach and detach paths.
@@ -50,10 +45,7 @@ public:
   bool isLoaded() const { return library_ != nullptr; }
 
   // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
-  void* pluginSymbol(const char* name) const;
-  PluginState pluginState() const {
-    return findPluginState([this](const char* name) { return pluginSymbol(name); });
-  }
+  void* pluginSymbol(const char* name) const override;
 
   // The hook's entry points (host/host.h), called through its extern "C" functions.
   void scriptRegister(void* module, ScriptFunction script);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "sim/core/standin_host.h"
+#include "sim/core/driven_host.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
@@ -105,7 +105,8 @@ class ScenarioRun::Impl {
 public:
   Impl(const Scenario& scenario, const RunOptions& options)
       : scenario_(scenario), options_(options),
-        host_(world_, {.frameMs = scenario.frameMs, .startTick = scenario.startTick}),
+        host_(makeDrivenHost({.frameMs = scenario.frameMs, .startTick = scenario.startTick})),
+        world_(host_->world()),
         timeline_(scenario, [this](const TimelineEntry& entry) { emit(entry); }),
         checker_(scenario), frames_(scenario.frameCount()) {
     options_.pluginPath = fs::absolute(options.pluginPath).string(); // before the directory moves
@@ -156,8 +157,8 @@ private:
   const Scenario& scenario_;
   RunOptions options_;
   WorkingDirectory directory_; // before the host, so the plug-in is unloaded first
-  World world_;
-  StandInHost host_;
+  std::unique_ptr<DrivenHost> host_;
+  World& world_;
   TimelineTracker timeline_;
   ExpectationChecker checker_;
   RunResult result_;
@@ -192,11 +193,11 @@ void ScenarioRun::Impl::setUpWorld() {
 
 bool ScenarioRun::Impl::bindPlugin() {
   const fs::path plugin = fs::absolute(options_.pluginPath);
-  if (!host_.load(plugin.string())) {
-    result_.setupError = host_.error();
+  if (!host_->load(plugin.string())) {
+    result_.setupError = host_->error();
     return false;
   }
-  const PluginState state = host_.pluginState();
+  const PluginState state = host_->pluginState();
   if (!state.found()) {
     result_.setupError =
         plugin.string() + " has no global \"" + state.missing + "\"; is it the Quillon plug-in?";
@@ -207,7 +208,7 @@ bool ScenarioRun::Impl::bindPlugin() {
 }
 
 void ScenarioRun::Impl::sendKey(std::uint32_t code, bool down, double nowMs) {
-  host_.sendKey(code, down);
+  host_->sendKey(code, down);
   const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(),
                                  [&](const auto& entry) { return entry.first == code; });
   if (down && held == heldKeys_.end()) heldKeys_.push_back({code, nowMs + repeatDelayMs});
@@ -225,7 +226,7 @@ void ScenarioRun::Impl::deliverKeysDue(double nowMs) {
   }
   for (auto& [code, nextRepeat] : heldKeys_) {
     if (nextRepeat > nowMs + 1e-6) continue;
-    host_.sendKey(code, true); // one message carries all repeats due since the last frame
+    host_->sendKey(code, true); // one message carries all repeats due since the last frame
     while (nextRepeat <= nowMs + 1e-6)
       nextRepeat += repeatEveryMs;
   }
@@ -352,8 +353,8 @@ bool ScenarioRun::Impl::apply(const ScenarioEvent& e, double nowMs, double at) {
 
 FrameSample ScenarioRun::Impl::sample() {
   FrameSample s;
-  s.frame = host_.frame() - 1;
-  s.tick = host_.tickCount();
+  s.frame = host_->frame() - 1;
+  s.tick = host_->tickCount();
   s.time = scenario_.timeOf(s.frame);
   if (const SimVehicle* v = world_.playerVehicle()) s.speed = v->speed;
   s.boostLevel = *state_.boostLevel;
@@ -397,7 +398,7 @@ bool ScenarioRun::Impl::start() {
   if (!result_.setupError.empty()) return stopUnless(false);
   setUpWorld();
   if (!bindPlugin()) return stopUnless(false);
-  host_.natives().logging = options_.recordCalls || expectsCalls(scenario_);
+  host_->natives().logging = options_.recordCalls || expectsCalls(scenario_);
   result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
   TimelineEntry first{0.0, 0, "start", describeStart(), false, {}};
   timeline_.add(std::move(first));
@@ -416,18 +417,18 @@ bool ScenarioRun::Impl::step() {
   }
   std::optional<float> speedAtStart;
   if (const SimVehicle* v = world_.playerVehicle()) speedAtStart = v->speed;
-  if (!host_.runFrame()) {
+  if (!host_->runFrame()) {
     result_.pluginError = "at " + formatSeconds(scenario_.timeOf(frame_)) + " s (frame " +
-                          std::to_string(frame_) + ") the plug-in stopped: " + host_.error();
+                          std::to_string(frame_) + ") the plug-in stopped: " + host_->error();
     return stopUnless(false);
   }
   sample_ = sample();
   sample_.speedAtStart = speedAtStart;
-  const std::vector<CallRecord>& calls = host_.natives().log;
+  const std::vector<CallRecord>& calls = host_->natives().log;
   if (options_.observer) options_.observer->onFrame(sample_, world_, calls);
   checker_.onFrame(sample_, world_, calls);
   timeline_.onFrame(sample_, world_, plugin());
-  host_.natives().log.clear();
+  host_->natives().log.clear();
 
   RunSummary& summary = result_.summary;
   ++summary.frames;

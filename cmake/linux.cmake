@@ -9,10 +9,10 @@ target_include_directories(quillon_world PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(quillon_plugin_state STATIC sim/core/plugin_state.cpp)
 target_include_directories(quillon_plugin_state PUBLIC ${CMAKE_SOURCE_DIR})
 
-# The stand-in host: hook entry points, scheduler, virtual clock and the Windows calls the
-# plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
+# The stand-in host: hook entry points, scheduler, virtual clock, and the Windows and C runtime
+# calls the plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
 add_library(quillon_standin_host SHARED
-  sim/core/fiber.cpp sim/core/standin_host.cpp platform/profile.cpp)
+  sim/core/fiber.cpp sim/core/standin_host.cpp platform/profile.cpp platform/c_runtime.cpp)
 set_target_properties(quillon_standin_host PROPERTIES OUTPUT_NAME quillon-standin-host)
 target_link_libraries(quillon_standin_host PUBLIC quillon_world quillon_plugin_state ${CMAKE_DL_LIBS})
 target_include_directories(quillon_standin_host PUBLIC ${CMAKE_SOURCE_DIR})

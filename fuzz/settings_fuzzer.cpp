@@ -1,12 +1,12 @@
 // fuzz/settings_fuzzer.cpp - the settings read on arbitrary file bytes: every field ends as the
 // file's value decides, and the activation key is the one it had or a code of the key table.
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "fuzz/support/bytes.h"
 #include "fuzz/support/verdict.h"
+#include "platform/c_runtime.h"
 #include "platform/windows_calls.h"
 #include "settings/settings.h"
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expectFlag("useWKey", settings.useWKey);
   expectFlag("allVehicles", settings.allVehicles);
   const std::string maxVelText = valueOf("maxVel");
-  const float maxVel = static_cast<float>(std::atof(maxVelText.c_str()));
+  const float maxVel = static_cast<float>(crtAtof(maxVelText.c_str()));
   if (std::bit_cast<std::uint32_t>(maxVel) != std::bit_cast<std::uint32_t>(settings.maxVel))
     reportBrokenProperty("maxVel " + std::to_string(settings.maxVel) + " for \"" + maxVelText +
                          "\"");

@@ -1,7 +1,6 @@
 // settings/probe.cpp - checks for quillon.ini every pass and reads it the first time.
-#include <cstdio>
-
 #include "host/host.h"
+#include "platform/c_runtime.h"
 #include "settings/settings.h"
 
 Settings settings;
@@ -9,13 +8,13 @@ bool settingsFileFound = false;
 bool settingsLoaded = false;
 
 void probeSettings() {
-  if (std::FILE* file = std::fopen("quillon.ini", "r")) {
+  if (std::FILE* file = crtFopen("quillon.ini", "r")) {
     settingsFileFound = true;
     if (!settingsLoaded) {
       readSettingsFile(settings, ".\\quillon.ini");
       settingsLoaded = true;
     }
-    std::fclose(file);
+    crtFclose(file);
   } else {
     settingsFileFound = false;
   }

@@ -1,7 +1,7 @@
 // settings/read.cpp - reads the seven keys of [CONFIGURATION] into a settings record.
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/windows_calls.h"
 #include "settings/settings.h"
 
@@ -34,7 +34,7 @@ void readSettingsFile(Settings& into, const char* path) {
   for (int row = 0; row < 22; ++row) // whole table scanned; no match keeps the key
     if (std::strcmp(key.text, keyNames[row]) == 0) into.activationKey = keyCodes[row];
   into.infiniteNitro = isOn(readValue("infiniteNitro", path));
-  into.maxVel = static_cast<float>(std::atof(readValue("maxVel", path).text));
+  into.maxVel = static_cast<float>(crtAtof(readValue("maxVel", path).text));
   into.screenEffect = isOn(readValue("screenEffect", path));
   into.soundEffect = isOn(readValue("soundEffect", path));
   into.useWKey = isOn(readValue("useWKey", path));

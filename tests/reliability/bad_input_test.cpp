@@ -59,8 +59,8 @@ std::string empty() { return ""; }
 
 struct IniCase {
   const char* name;
-  std::string (*contents)(); // null: a directory stands at quillon.ini
-  std::uint32_t key;         // what the settings hold once it was read
+  std::string (*contents)();
+  std::uint32_t key; // what the settings hold once it was read
   float maxVel;
   bool useWKey;
 };
@@ -75,9 +75,6 @@ const IniCase iniCases[] = {
     {"NulByteEndsTheValue", withNulByte, keyF7, 300.0f, true},
     {"OnlyAByteOrderMark", onlyByteOrderMark, keyF5, 0.0f, false},
     {"Crlf", withCrlf, keyF7, 300.0f, true},
-    // Linux opens a directory for reading, so it counts as found and reads as empty; the
-    // Windows build cannot open it and shows the missing-file message instead.
-    {"DirectoryOnLinux", nullptr, keyF5, 0.0f, false},
 };
 
 void PrintTo(const IniCase& c, std::ostream* out) { *out << c.name; }
@@ -95,10 +92,7 @@ bool missingFileMessageShown(const World& world) {
 TEST_P(IniFileTest, IsReadAsTheRulesSay) {
   const IniCase& c = GetParam();
   create();
-  if (c.contents)
-    run->dir.writeIni(c.contents());
-  else
-    run->dir.makeIniDirectory();
+  run->dir.writeIni(c.contents());
   load();
   for (int i = 0; i < 3; ++i) {
     frames(1);
@@ -169,6 +163,21 @@ TEST_F(BadInputTest, UnreadableIniCountsAsMissingUntilReadable) {
   ::chmod(run->dir.iniPath().c_str(), 0644);
   frames(2);
   EXPECT_EQ(run->settings().activationKey, keyF7);
+}
+
+// Windows opens no directory as a file, and the Linux build does as the DLL does: a directory
+// named quillon.ini counts as missing, and a file put in its place is read as usual.
+TEST_F(BadInputTest, DirectoryCountsAsMissingUntilAFileIsThere) {
+  create();
+  run->dir.makeIniDirectory();
+  load();
+  frames(2);
+  EXPECT_TRUE(missingFileMessageShown(run->world));
+  EXPECT_EQ(run->settings().maxVel, 300.0f); // never read: read as empty it would be 0
+  run->dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=250\n");
+  frames(120); // the missing-file second under way, then the pass that finds the file
+  EXPECT_EQ(run->settings().activationKey, keyF7);
+  EXPECT_EQ(run->settings().maxVel, 250.0f);
 }
 
 TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {

@@ -24,6 +24,7 @@ struct RunCommand {
   bool quiet = false;
   std::string tracePath, csvPath, plotPath, pluginPath;
   std::vector<std::string> snapshots; // TIME=FILE
+  std::string filmstrip;              // FROM:TO:STEP=FILE
 };
 
 #ifdef _WIN32
@@ -130,6 +131,13 @@ int runCommand(const RunCommand& command) {
   }
   SnapshotCollector snapshots(scenario, asks);
   observers.add(&snapshots);
+  FilmstripAsk stripAsk;
+  if (!command.filmstrip.empty() &&
+      (!parseFilmstrip(command.filmstrip, scenario, stripAsk, error) ||
+       !prepareOutput(stripAsk.path, error)))
+    return usageError(error);
+  FilmstripCollector filmstrip(scenario, command.filmstrip.empty() ? FilmstripAsk{} : stripAsk);
+  if (!command.filmstrip.empty()) observers.add(&filmstrip);
 
   const RunResult result = runScenario(scenario, {.pluginPath = plugin,
                                                   .observer = &observers,
@@ -161,6 +169,8 @@ int runCommand(const RunCommand& command) {
            "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
                std::to_string(request.hud.frame) + "): " + request.path);
   }
+  if (filmstrip.framesTaken() > 0)
+    report(filmstrip.write(error), "film strip: " + filmstrip.path());
   releasePictureCaches();
   if (!written) return 2;
   return result.exitCode();
@@ -194,6 +204,10 @@ int main(int argc, char** argv) {
       ->add_option("--snapshot", run.snapshots, "The HUD of the frame at TIME seconds (repeatable)")
       ->type_name("TIME=FILE.png")
       ->allow_extra_args(false); // one TIME=FILE each time, so a scenario may follow
+  runApp
+      ->add_option("--filmstrip", run.filmstrip,
+                   "The HUD every STEP seconds from FROM to TO, in one picture")
+      ->type_name("FROM:TO:STEP=FILE.png");
   runApp
       ->add_option("--plugin", run.pluginPath,
                    std::string("The plug-in to load (default: ") + pluginFileName +

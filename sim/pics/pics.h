@@ -1,5 +1,8 @@
-// sim/pics/pics.h - pictures of a run, drawn with cairo: the speed/reserve plot and HUD snapshots.
+// sim/pics/pics.h - pictures of a run, drawn with cairo: the speed/reserve plot, HUD snapshots
+// and film strips.
 #pragma once
+#include <cairo.h>
+
 #include <string>
 #include <vector>
 
@@ -18,8 +21,42 @@ struct HudFrame {
   std::uint64_t frame = 0;
 };
 
-// Every rectangle and text as drawn, feed posts in the feed area, on a plain backdrop. PNG.
+// Every rectangle and text as drawn, feed posts in the feed area, on a plain backdrop:
+// hud.width x hud.height pixels. The caller destroys it.
+cairo_surface_t* renderHud(const HudFrame& hud);
+
+// renderHud's picture with a caption strip below it saying the time and frame. PNG.
 bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& error);
+
+// --filmstrip FROM:TO:STEP=FILE.png: the HUD at FROM, FROM+STEP, ... up to TO seconds.
+struct FilmstripAsk {
+  double from = 0, to = 0, step = 1;
+  std::string path;
+};
+constexpr int maxFilmstripFrames = 36;
+
+// Reads an option value; false with a message naming it when it is malformed, runs backwards,
+// has no step, reaches past the run's end, asks too many frames or does not name a .png.
+bool parseFilmstrip(const std::string& value, const Scenario& scenario, FilmstripAsk& ask,
+                    std::string& error);
+
+// Keeps the HUD of the film strip's frames while a scenario runs, then draws them in rows,
+// each with its time and frame below it.
+class FilmstripCollector : public FrameObserver {
+public:
+  FilmstripCollector(const Scenario& scenario, const FilmstripAsk& ask);
+  void onFrame(const FrameSample& sample, const World& world,
+               const std::vector<CallRecord>& calls) override;
+  std::size_t framesTaken() const { return taken_.size(); }
+  bool write(std::string& error) const; // what the run reached, if it stopped early
+  const std::string& path() const { return ask_.path; }
+
+private:
+  FilmstripAsk ask_;
+  std::string title_;
+  std::vector<std::uint64_t> frames_; // in time order; one frame may be asked twice
+  std::vector<HudFrame> taken_;
+};
 
 // Lets go of cairo's and fontconfig's caches once all pictures are written, so leak checkers
 // see a clean exit.

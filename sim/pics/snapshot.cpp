@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/pics/pics.h"
+#include "sim/pics/draw.h"
 
 namespace {
 
@@ -252,9 +252,7 @@ void drawFeed(cairo_t* cr, const std::vector<std::string>& posts, int width, int
 
 } // namespace
 
-bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& error) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height);
-  cairo_t* cr = cairo_create(surface);
+void drawHud(cairo_t* cr, const HudFrame& hud) {
   drawBackdrop(cr, hud.height);
   for (const DrawnRect& rect : hud.output.rects) {
     const Rgba colour = rgba(rect.red, rect.green, rect.blue, rect.alpha);
@@ -267,12 +265,57 @@ bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& er
   for (const DrawnText& text : hud.output.texts)
     drawText(cr, text, hud.width, hud.height);
   drawFeed(cr, hud.output.feedPosts, hud.width, hud.height);
-  cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+}
+
+std::string hudCaption(const HudFrame& hud) {
+  return formatSeconds(hud.time) + " s, frame " + std::to_string(hud.frame);
+}
+
+void drawCaption(cairo_t* cr, double x, double y, double width, const std::string& text) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.13, 0.13, 0.14);
+  cairo_rectangle(cr, x, y, width, captionHeight);
+  cairo_fill(cr);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 13);
+  cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+  cairo_move_to(cr, x + 8, y + captionHeight - 7);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::string& error) {
+  cairo_status_t status = cairo_surface_status(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS)
     error = "cannot write " + path + ": " + cairo_status_to_string(status);
   return status == CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* renderHud(const HudFrame& hud) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height);
+  cairo_t* cr = cairo_create(surface);
+  drawHud(cr, hud);
+  cairo_destroy(cr);
+  return surface;
+}
+
+// The HUD as it is, then the caption strip below it, so the HUD's pixels stay the HUD's.
+bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& error) {
+  cairo_surface_t* screen = renderHud(hud);
+  cairo_surface_t* picture =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height + captionHeight);
+  cairo_t* cr = cairo_create(picture);
+  cairo_set_source_surface(cr, screen, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(cr, 0, 0, hud.width, hud.height);
+  cairo_fill(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  drawCaption(cr, 0, hud.height, hud.width, hudCaption(hud));
+  cairo_destroy(cr);
+  cairo_surface_destroy(screen);
+  return writePngAndDestroy(picture, path, error);
 }
 
 void releasePictureCaches() {

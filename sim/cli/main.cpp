@@ -138,6 +138,8 @@ int runCommand(const RunCommand& command) {
     return usageError(error);
   FilmstripCollector filmstrip(scenario, command.filmstrip.empty() ? FilmstripAsk{} : stripAsk);
   if (!command.filmstrip.empty()) observers.add(&filmstrip);
+  PlotSummary plot(scenario);
+  if (!command.plotPath.empty()) observers.add(&plot);
 
   const RunResult result = runScenario(scenario, {.pluginPath = plugin,
                                                   .observer = &observers,
@@ -161,8 +163,11 @@ int runCommand(const RunCommand& command) {
     error = "cannot write " + *path;
     report(static_cast<bool>(*stream), what + *path);
   }
-  if (!command.plotPath.empty())
-    report(writePlot(command.plotPath, scenario, result, error), "plot: " + command.plotPath);
+  if (!command.plotPath.empty()) {
+    for (const TimelineEntry& entry : result.timeline)
+      if (entry.playerAction) plot.onAction(entry.time, entry.text);
+    report(writePlot(command.plotPath, plot, result.failures, error), "plot: " + command.plotPath);
+  }
   for (SnapshotCollector::Request& request : snapshots.requests()) {
     if (!request.taken) continue; // the run stopped before that frame
     report(writeSnapshot(request.path, request.hud, error),

@@ -1,26 +1,319 @@
-// sim/pics/plot.cpp - speed (km/h) and reserve over time, with the plug-in's on spans, boost
-// spans, switch moments and the player's actions marked.
+// sim/pics/plot.cpp - speed (km/h) and reserve over time from a run's bounded summary, with the
+// plug-in's on spans, boost spans and switches, and lanes below for the settings file, the status
+// text, banners, expectations and the player's actions.
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <set>
 
 #include "sim/pics/pics.h"
 
 namespace {
 
-constexpr double plotWidth = 1200, plotHeight = 680;
-constexpr double left = 70, right = 70, top = 56, bottom = 240; // room for action labels below
+constexpr double plotWidth = 1200;
+constexpr double left = 100, right = 70, top = 56, chartHeight = 340;
+constexpr double laneTopGap = 46, rowHeight = 16, laneGap = 5, labelSize = 10.5;
+constexpr int maxActionRows = 10, maxExpectationRows = 8;
+constexpr std::size_t maxLabelChars = 48;
+constexpr double textGapSeconds = 0.25; // a status text or banner back within this is one span
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb ink{0.2, 0.2, 0.2}, faint{0.45, 0.45, 0.45}, speedBlue{0.10, 0.30, 0.75},
+    reserveGreen{0.0, 0.50, 0.20}, onGreen{0.0, 0.55, 0.2}, offRed{0.75, 0.1, 0.1},
+    heldGreen{0.05, 0.55, 0.2}, failedRed{0.85, 0.12, 0.1};
 
 struct Area {
-  double x0 = left, x1 = plotWidth - right, y0 = top, y1 = plotHeight - bottom;
+  double x0 = left, x1 = plotWidth - right, y0 = top, y1 = top + chartHeight;
   double seconds = 1, topKmh = 1;
   double x(double time) const { return x0 + (x1 - x0) * time / seconds; }
   double ySpeed(double kmh) const { return y1 - (y1 - y0) * kmh / topKmh; }
   double yReserve(double level) const { return y1 - (y1 - y0) * level / 100.0; }
 };
+
+void setColour(cairo_t* cr, Rgb colour, double alpha = 1) {
+  cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
+}
+
+void setFont(cairo_t* cr, double size, bool bold) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+}
+
+// Unhinted metrics, so a text is as wide in the SVG as where it was measured.
+void useExactMetrics(cairo_t* cr) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+double textWidth(cairo_t* cr, const std::string& words, double size, bool bold = false) {
+  setFont(cr, size, bold);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, words.c_str(), &extents);
+  return extents.x_advance;
+}
+
+// As much of a text as fits a width, ending in "..." when cut; empty when too little fits.
+std::string fitted(cairo_t* cr, std::string words, double width) {
+  if (words.size() > maxLabelChars) words = words.substr(0, maxLabelChars - 3) + "...";
+  while (!words.empty() && textWidth(cr, words, labelSize) > width) {
+    if (words.size() <= 6) return {};
+    words = words.substr(0, words.size() - 4) + "...";
+  }
+  return words;
+}
+
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    default:
+      if (static_cast<unsigned char>(c) >= 0x20) out += c; // XML has no control characters
+    }
+  }
+  return out;
+}
+
+// Where the plot is drawn. Cairo draws the shapes of both kinds of file and the text of a PNG;
+// an SVG gets <text> elements of its own, since cairo's SVG surface draws text as glyph outlines
+// that no one can search or copy.
+class Canvas {
+public:
+  Canvas(bool svg, double height)
+      : svg_(svg),
+        surface_(svg ? cairo_svg_surface_create_for_stream(collect, this, plotWidth, height)
+                     : cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth,
+                                                  static_cast<int>(height))),
+        cr_(cairo_create(surface_)) {
+    useExactMetrics(cr_);
+  }
+  ~Canvas() {
+    if (cr_) cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  cairo_t* cr() const { return cr_; }
+
+  // align 0 puts the text's start at x, 0.5 its middle, 1 its end; angle turns it about (x, y).
+  void text(double x, double y, const std::string& words, double size, Rgb colour, const char* kind,
+            double align = 0, double angle = 0, bool bold = false) {
+    const double width = textWidth(cr_, words, size, bold);
+    const double start = x - width * align;
+    if (!svg_) {
+      cairo_save(cr_);
+      setColour(cr_, colour);
+      cairo_translate(cr_, x, y);
+      cairo_rotate(cr_, angle);
+      cairo_move_to(cr_, -width * align, 0);
+      cairo_show_text(cr_, words.c_str());
+      cairo_restore(cr_);
+      return;
+    }
+    char head[320];
+    std::snprintf(head, sizeof head,
+                  "<text class=\"%s\" x=\"%.2f\" y=\"%.2f\" font-size=\"%g\"%s "
+                  "fill=\"rgb(%d,%d,%d)\" textLength=\"%.2f\" lengthAdjust=\"spacingAndGlyphs\"",
+                  kind, start, y, size, bold ? " font-weight=\"bold\"" : "",
+                  int(colour.r * 255 + 0.5), int(colour.g * 255 + 0.5), int(colour.b * 255 + 0.5),
+                  width);
+    texts_ += head;
+    if (angle != 0) {
+      std::snprintf(head, sizeof head, " transform=\"rotate(%g %.2f %.2f)\"", angle * 180 / M_PI, x,
+                    y);
+      texts_ += head;
+    }
+    texts_ += ">" + xmlEscaped(words) + "</text>\n";
+  }
+
+  bool write(const std::string& path, std::string& error) {
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_status_t status = cairo_surface_status(surface_);
+    if (!svg_ && status == CAIRO_STATUS_SUCCESS)
+      status = cairo_surface_write_to_png(surface_, path.c_str());
+    cairo_surface_finish(surface_);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      error = "cannot write " + path + ": " + cairo_status_to_string(status);
+      return false;
+    }
+    if (!svg_) return true;
+    const std::size_t end = svg_bytes_.rfind("</svg>");
+    if (end != std::string::npos)
+      svg_bytes_.insert(end, "<g font-family=\"DejaVu Sans, sans-serif\">\n" + texts_ + "</g>\n");
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << svg_bytes_;
+    file.close();
+    if (!file) error = "cannot write " + path;
+    return static_cast<bool>(file);
+  }
+
+private:
+  static cairo_status_t collect(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<Canvas*>(closure)->svg_bytes_.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  bool svg_;
+  std::string svg_bytes_, texts_;
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// Rows of labels: each label goes to the first row where it clears every label before it.
+class RowPacker {
+public:
+  explicit RowPacker(int maxRows) : maxRows_(maxRows) {}
+  int place(double from, double to) { // the row, or -1 when no row has room
+    for (std::size_t row = 0; row < ends_.size(); ++row)
+      if (from >= ends_[row] + 4) {
+        ends_[row] = to;
+        return static_cast<int>(row);
+      }
+    if (static_cast<int>(ends_.size()) == maxRows_) return -1;
+    ends_.push_back(to);
+    return static_cast<int>(ends_.size()) - 1;
+  }
+  int rows() const { return static_cast<int>(ends_.size()); }
+
+private:
+  int maxRows_;
+  std::vector<double> ends_; // right end of the last label in each row
+};
+
+struct Label {
+  double x = 0;     // the moment it marks
+  double textX = 0; // where its text starts
+  double until = 0; // for a span, where it ends
+  int row = 0;
+  std::string text;
+  bool held = true;
+};
+
+// A stretch of buckets with the same value of a lane, e.g. one status text.
+struct Segment {
+  std::size_t first = 0, last = 0;
+  std::string value;
+  bool read = false; // the settings file was read in it
+};
+
+template <class Value>
+std::vector<Segment> segments(const PlotSummary& summary, Value value, double joinSeconds = 0) {
+  std::vector<Segment> found;
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const std::string v = buckets[i].frames ? value(buckets[i]) : std::string();
+    if (v.empty()) continue;
+    if (!found.empty() && found.back().value == v &&
+        summary.bucketStart(i) - summary.bucketEnd(found.back().last) <= joinSeconds + 1e-9)
+      found.back().last = i;
+    else
+      found.push_back({i, i, v});
+    found.back().read = found.back().read || buckets[i].fileRead;
+  }
+  return found;
+}
+
+struct Layout {
+  Area area;
+  std::vector<Label> expectations, actions;
+  int expectationRows = 0, actionRows = 0;
+  std::size_t expectationsLeftOut = 0, actionsLeftOut = 0;
+  double laneTop = 0, height = 0;
+};
+
+std::string actionText(const PlotSummary::Bucket& bucket) {
+  std::string text = bucket.action;
+  if (bucket.actions > 1) text += " (+" + std::to_string(bucket.actions - 1) + ")";
+  return text;
+}
+
+void layoutActions(cairo_t* cr, const PlotSummary& summary, Layout& layout) {
+  RowPacker rows(maxActionRows);
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    if (buckets[i].actions == 0) continue;
+    Label label;
+    label.x = layout.area.x(summary.bucketStart(i));
+    label.text = fitted(cr, actionText(buckets[i]), plotWidth);
+    const double width = textWidth(cr, label.text, labelSize);
+    const bool after = label.x + 3 + width <= plotWidth - 4; // else it ends at its mark
+    label.textX = after ? label.x + 3 : label.x - 3 - width;
+    label.row =
+        after ? rows.place(label.x - 1, label.x + 3 + width) : rows.place(label.textX, label.x + 1);
+    if (label.row < 0)
+      layout.actionsLeftOut += buckets[i].actions;
+    else
+      layout.actions.push_back(label);
+  }
+  layout.actionRows = rows.rows();
+}
+
+void layoutExpectations(cairo_t* cr, const PlotSummary& summary,
+                        const std::vector<ExpectationFailure>& failures, Layout& layout) {
+  std::set<int> failedLines;
+  for (const ExpectationFailure& failure : failures)
+    failedLines.insert(failure.line);
+  RowPacker rows(maxExpectationRows);
+  for (const Expectation& expectation : summary.scenario().expectations) {
+    Label label;
+    label.held = !failedLines.contains(expectation.line);
+    label.x = layout.area.x(expectation.from);
+    label.until = layout.area.x(expectation.to);
+    label.text = "line " + std::to_string(expectation.line) + (label.held ? " held" : " failed");
+    const double width = textWidth(cr, label.text, labelSize);
+    const bool after = label.until + 6 + width <= plotWidth - 4;
+    label.textX = after ? label.until + 6 : label.x - 6 - width;
+    label.row = after ? rows.place(label.x - 5, label.textX + width)
+                      : rows.place(label.textX, label.until + 5);
+    if (label.row < 0)
+      ++layout.expectationsLeftOut;
+    else
+      layout.expectations.push_back(label);
+  }
+  layout.expectationRows = rows.rows();
+}
+
+Layout layoutPlot(const PlotSummary& summary, const std::vector<ExpectationFailure>& failures) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  useExactMetrics(cr);
+  Layout layout;
+  layout.area.seconds = std::max(summary.scenario().timeOf(summary.framesSeen()), 0.001);
+  layout.area.topKmh = std::max(50.0, std::ceil(summary.topSpeed() * 3.6 / 50.0) * 50.0);
+  layoutExpectations(cr, summary, failures, layout);
+  layoutActions(cr, summary, layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+
+  layout.laneTop = layout.area.y1 + laneTopGap;
+  const int rows = 3 + std::max(layout.expectationRows, 1) + std::max(layout.actionRows, 1) +
+                   (layout.expectationsLeftOut + layout.actionsLeftOut > 0);
+  layout.height = std::ceil(layout.laneTop + rows * rowHeight + 5 * laneGap + 14);
+  return layout;
+}
 
 double niceStep(double range, int wanted) {
   const double raw = range / wanted;
@@ -30,234 +323,284 @@ double niceStep(double range, int wanted) {
   return 10 * power;
 }
 
-void text(cairo_t* cr, double x, double y, const std::string& words, double size,
-          double align = 0) {
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, words.c_str(), &extents);
-  cairo_move_to(cr, x - extents.x_advance * align, y);
-  cairo_show_text(cr, words.c_str());
+void line(cairo_t* cr, double xa, double ya, double xb, double yb) {
+  cairo_move_to(cr, xa, ya);
+  cairo_line_to(cr, xb, yb);
+  cairo_stroke(cr);
 }
 
-void turnedText(cairo_t* cr, double x, double y, double angle, const std::string& words,
-                double size, double align = 0) {
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, angle);
-  text(cr, 0, 0, words, size, align);
-  cairo_restore(cr);
-}
-
-// Spans of consecutive frames for which a test holds.
-template <class Test>
-std::vector<std::pair<double, double>> spans(const std::vector<FrameSample>& samples,
-                                             double frameSeconds, Test holds) {
-  std::vector<std::pair<double, double>> found;
-  for (const FrameSample& s : samples) {
-    if (!holds(s)) continue;
-    if (!found.empty() && s.time - found.back().second < frameSeconds * 1.5)
-      found.back().second = s.time + frameSeconds;
-    else
-      found.push_back({s.time, s.time + frameSeconds});
-  }
-  return found;
-}
-
-void shade(cairo_t* cr, const Area& area, const std::vector<std::pair<double, double>>& ranges,
-           double r, double g, double b, double a) {
-  cairo_set_source_rgba(cr, r, g, b, a);
-  for (const auto& [from, to] : ranges)
-    cairo_rectangle(cr, area.x(from), area.y0, std::max(1.0, area.x(to) - area.x(from)),
-                    area.y1 - area.y0);
-  cairo_fill(cr);
-}
-
-void drawAxes(cairo_t* cr, const Area& area) {
+void drawAxes(Canvas& canvas, const Area& area) {
+  cairo_t* cr = canvas.cr();
   cairo_set_line_width(cr, 1);
   const double timeStep = niceStep(area.seconds, 10);
   for (double t = 0; t <= area.seconds + 1e-9; t += timeStep) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
-    cairo_move_to(cr, std::round(area.x(t)) + 0.5, area.y0);
-    cairo_line_to(cr, std::round(area.x(t)) + 0.5, area.y1);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    line(cr, std::round(area.x(t)) + 0.5, area.y0, std::round(area.x(t)) + 0.5, area.y1);
     char label[16];
     std::snprintf(label, sizeof label, "%g", std::round(t * 1000) / 1000);
-    text(cr, area.x(t), area.y1 + 16, label, 11, 0.5);
+    canvas.text(area.x(t), area.y1 + 16, label, 11, ink, "axis", 0.5);
   }
-  text(cr, (area.x0 + area.x1) / 2, area.y1 + 32, "time (s)", 12, 0.5);
+  canvas.text((area.x0 + area.x1) / 2, area.y1 + 32, "time (s)", 12, ink, "axis", 0.5);
   const double speedStep = niceStep(area.topKmh, 6);
   for (double kmh = 0; kmh <= area.topKmh + 1e-9; kmh += speedStep) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
-    cairo_move_to(cr, area.x0, std::round(area.ySpeed(kmh)) + 0.5);
-    cairo_line_to(cr, area.x1, std::round(area.ySpeed(kmh)) + 0.5);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.10, 0.30, 0.75);
-    text(cr, area.x0 - 8, area.ySpeed(kmh) + 4, std::to_string(static_cast<int>(kmh)), 11, 1);
+    line(cr, area.x0, std::round(area.ySpeed(kmh)) + 0.5, area.x1,
+         std::round(area.ySpeed(kmh)) + 0.5);
+    canvas.text(area.x0 - 8, area.ySpeed(kmh) + 4, std::to_string(static_cast<int>(kmh)), 11,
+                speedBlue, "axis", 1);
   }
-  cairo_set_source_rgb(cr, 0.0, 0.50, 0.20);
   for (int level = 0; level <= 100; level += 20)
-    text(cr, area.x1 + 8, area.yReserve(level) + 4, std::to_string(level), 11);
-  cairo_set_source_rgb(cr, 0.10, 0.30, 0.75);
-  turnedText(cr, 22, (area.y0 + area.y1) / 2, -M_PI / 2, "speed (km/h)", 12, 0.5);
-  cairo_set_source_rgb(cr, 0.0, 0.50, 0.20);
-  turnedText(cr, plotWidth - 22, (area.y0 + area.y1) / 2, M_PI / 2, "boost reserve", 12, 0.5);
+    canvas.text(area.x1 + 8, area.yReserve(level) + 4, std::to_string(level), 11, reserveGreen,
+                "axis");
+  canvas.text(area.x0 - 48, (area.y0 + area.y1) / 2, "speed (km/h)", 12, speedBlue, "axis", 0.5,
+              -M_PI / 2);
+  canvas.text(plotWidth - 22, (area.y0 + area.y1) / 2, "boost reserve", 12, reserveGreen, "axis",
+              0.5, M_PI / 2);
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   cairo_rectangle(cr, area.x0 + 0.5, area.y0 + 0.5, area.x1 - area.x0, area.y1 - area.y0);
   cairo_stroke(cr);
 }
 
-template <class Value>
-void drawSeries(cairo_t* cr, const std::vector<FrameSample>& samples, Value value, double r,
-                double g, double b) {
-  cairo_set_source_rgb(cr, r, g, b);
+// Shades the time of every bucket for which a test holds, neighbours as one.
+template <class Test>
+void shade(cairo_t* cr, const PlotSummary& summary, const Area& area, Rgb colour, double alpha,
+           Test holds) {
+  setColour(cr, colour, alpha);
+  for (const Segment& s :
+       segments(summary, [&](const PlotSummary::Bucket& b) { return holds(b) ? "y" : ""; }))
+    cairo_rectangle(
+        cr, area.x(summary.bucketStart(s.first)), area.y0,
+        std::max(1.0, area.x(summary.bucketEnd(s.last)) - area.x(summary.bucketStart(s.first))),
+        area.y1 - area.y0);
+  cairo_fill(cr);
+}
+
+// A line through each bucket's first value, its range and its last value; on foot is a gap.
+void drawSeries(cairo_t* cr, const PlotSummary& summary, const Area& area, bool speed, Rgb colour) {
+  setColour(cr, colour);
   cairo_set_line_width(cr, 2);
   bool drawing = false;
-  for (const FrameSample& s : samples) {
-    double x = 0, y = 0;
-    if (!value(s, x, y)) { // a gap, e.g. on foot
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const PlotSummary::Bucket& b = buckets[i];
+    if (b.frames == 0 || (speed && !b.hasSpeed)) {
       if (drawing) cairo_stroke(cr);
       drawing = false;
       continue;
     }
+    const PlotSummary::Range& r = speed ? b.speed : b.reserve;
+    auto y = [&](float value) { return speed ? area.ySpeed(value * 3.6) : area.yReserve(value); };
+    const double x = area.x(summary.bucketStart(i));
     if (drawing)
-      cairo_line_to(cr, x, y);
+      cairo_line_to(cr, x, y(r.first));
     else
-      cairo_move_to(cr, x, y);
+      cairo_move_to(cr, x, y(r.first));
+    if (r.low != r.first || r.high != r.first || r.last != r.first) {
+      cairo_line_to(cr, x, y(r.low));
+      cairo_line_to(cr, x, y(r.high));
+      cairo_line_to(cr, x, y(r.last));
+    }
     drawing = true;
   }
   if (drawing) cairo_stroke(cr);
 }
 
-void drawSwitches(cairo_t* cr, const Area& area, const std::vector<FrameSample>& samples) {
-  bool on = false;
-  for (const FrameSample& s : samples) {
-    if (s.modActive == on) continue;
-    on = s.modActive;
-    const double x = std::round(area.x(s.time)) + 0.5;
+void drawSwitches(Canvas& canvas, const PlotSummary& summary, const Area& area) {
+  cairo_t* cr = canvas.cr();
+  RowPacker labels(1);
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const PlotSummary::Bucket& b = buckets[i];
+    if (!b.switchedOn && !b.switchedOff) continue;
+    const double x = std::round(area.x(summary.bucketStart(i))) + 0.5;
     const double dashes[] = {5, 3};
     cairo_set_dash(cr, dashes, 2, 0);
     cairo_set_line_width(cr, 1.5);
-    cairo_set_source_rgb(cr, on ? 0.0 : 0.75, on ? 0.55 : 0.1, on ? 0.2 : 0.1);
-    cairo_move_to(cr, x, area.y0);
-    cairo_line_to(cr, x, area.y1);
-    cairo_stroke(cr);
+    setColour(cr, b.switchedOn ? onGreen : offRed);
+    line(cr, x, area.y0, x, area.y1);
     cairo_set_dash(cr, nullptr, 0, 0);
-    text(cr, x + 3, area.y0 + 12, on ? "ON" : "OFF", 11);
+    const std::string text = b.switchedOn && b.switchedOff ? "ON+OFF" : b.switchedOn ? "ON" : "OFF";
+    const double width = textWidth(cr, text, 11);
+    if (labels.place(x + 3, x + 3 + width) >= 0)
+      canvas.text(x + 3, area.y0 + 12, text, 11, b.switchedOn ? onGreen : offRed, "switch");
   }
 }
 
-void drawActions(cairo_t* cr, const Area& area, const std::vector<TimelineEntry>& timeline) {
-  cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-  double lastX = -100;
-  for (const TimelineEntry& entry : timeline) {
-    if (!entry.playerAction) continue;
-    double x = area.x(entry.time);
-    cairo_move_to(cr, x, area.y1);
-    cairo_line_to(cr, x, area.y1 + 5);
-    cairo_stroke(cr);
-    x = std::max(x, lastX + 12); // labels of close actions side by side
-    lastX = x;
-    const std::string label =
-        entry.text.size() > 34 ? entry.text.substr(0, 33) + "..." : entry.text;
-    turnedText(cr, x - 3, area.y1 + 44, M_PI / 2.6, label, 10);
+void laneTitle(Canvas& canvas, const Area& area, double y, const char* title) {
+  canvas.text(area.x0 - 8, y + rowHeight - 4, title, 11, ink, "lane", 1);
+  cairo_set_source_rgba(canvas.cr(), 0, 0, 0, 0.12);
+  cairo_set_line_width(canvas.cr(), 1);
+  line(canvas.cr(), area.x0, std::round(y) - 2.5, area.x1, std::round(y) - 2.5);
+}
+
+// One row of spans, each labelled as far as the next span leaves room.
+void drawTextLane(Canvas& canvas, const PlotSummary& summary, const Area& area, double y,
+                  const std::vector<Segment>& spans, const char* kind,
+                  Rgb (*colourOf)(const Segment&), std::string (*labelOf)(const Segment&)) {
+  cairo_t* cr = canvas.cr();
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const double from = area.x(summary.bucketStart(spans[i].first));
+    const double to = area.x(summary.bucketEnd(spans[i].last));
+    setColour(cr, colourOf(spans[i]), 0.35);
+    cairo_rectangle(cr, from, y + 1, std::max(1.0, to - from), rowHeight - 3);
+    cairo_fill(cr);
+    const double room =
+        (i + 1 < spans.size() ? area.x(summary.bucketStart(spans[i + 1].first)) : plotWidth - 4) -
+        from - 7;
+    const std::string text = fitted(cr, labelOf(spans[i]), room);
+    if (!text.empty()) canvas.text(from + 3, y + rowHeight - 4, text, labelSize, ink, kind);
   }
 }
 
-void drawLegend(cairo_t* cr, const Area& area, const std::string& title) {
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  text(cr, area.x0, 26, title, 15);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+void drawSettingsLane(Canvas& canvas, const PlotSummary& summary, const Area& area, double y) {
+  const std::vector<Segment> spans = segments(summary, [](const PlotSummary::Bucket& b) {
+    return std::string(b.fileMissing ? "missing" : "present");
+  });
+  drawTextLane(
+      canvas, summary, area, y, spans, "ini",
+      [](const Segment& s) { return s.value == "missing" ? failedRed : heldGreen; },
+      [](const Segment& s) { return s.read ? std::string("read") : s.value; });
+  cairo_t* cr = canvas.cr();
+  setColour(cr, heldGreen);
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i)
+    if (buckets[i].fileRead)
+      cairo_rectangle(cr, area.x(summary.bucketStart(i)) - 1, y, 2, rowHeight - 1);
+  cairo_fill(cr);
+}
+
+void drawExpectations(Canvas& canvas, const Layout& layout, double y) {
+  cairo_t* cr = canvas.cr();
+  for (const Label& label : layout.expectations) {
+    const Rgb colour = label.held ? heldGreen : failedRed;
+    const double middle = y + label.row * rowHeight + rowHeight / 2 - 1;
+    setColour(cr, colour);
+    if (label.until > label.x + 1) {
+      cairo_rectangle(cr, label.x, middle - 3, label.until - label.x, 6);
+    } else { // a diamond at a single time
+      cairo_move_to(cr, label.x, middle - 5);
+      cairo_line_to(cr, label.x + 5, middle);
+      cairo_line_to(cr, label.x, middle + 5);
+      cairo_line_to(cr, label.x - 5, middle);
+      cairo_close_path(cr);
+    }
+    cairo_fill(cr);
+    canvas.text(label.textX, y + label.row * rowHeight + rowHeight - 4, label.text, labelSize,
+                colour, label.held ? "expect held" : "expect failed");
+  }
+}
+
+void drawActions(Canvas& canvas, const PlotSummary& summary, const Layout& layout, double y) {
+  cairo_t* cr = canvas.cr();
+  const Area& area = layout.area;
+  setColour(cr, faint);
+  cairo_set_line_width(cr, 1);
+  const auto& buckets = summary.buckets();
+  for (std::size_t i = 0; i < buckets.size(); ++i) // every action gets its tick under the chart
+    if (buckets[i].actions > 0) {
+      const double x = std::round(area.x(summary.bucketStart(i))) + 0.5;
+      line(cr, x, area.y1, x, area.y1 + 5);
+    }
+  for (const Label& label : layout.actions) {
+    const double rowTop = y + label.row * rowHeight;
+    setColour(cr, faint);
+    line(cr, std::round(label.x) + 0.5, rowTop + 1, std::round(label.x) + 0.5,
+         rowTop + rowHeight - 2);
+    canvas.text(label.textX, rowTop + rowHeight - 4, label.text, labelSize, ink, "action");
+  }
+}
+
+void drawLegend(Canvas& canvas, const Area& area, const std::string& title) {
+  cairo_t* cr = canvas.cr();
+  canvas.text(area.x0, 26, title, 15, {0.1, 0.1, 0.1}, "title", 0, 0, true);
   struct Key {
     const char* label;
-    double r, g, b, a;
+    Rgb colour;
+    double alpha;
     bool line;
   };
-  const Key keys[] = {{"speed", 0.10, 0.30, 0.75, 1, true},
-                      {"reserve", 0.0, 0.60, 0.25, 1, true},
-                      {"plug-in on", 0.2, 0.7, 0.3, 0.15, false},
-                      {"boosting", 1.0, 0.55, 0.0, 0.45, false}};
+  const Key keys[] = {{"speed", speedBlue, 1, true},
+                      {"reserve", {0.0, 0.60, 0.25}, 1, true},
+                      {"plug-in on", {0.2, 0.7, 0.3}, 0.15, false},
+                      {"boosting", {1.0, 0.55, 0.0}, 0.45, false}};
   double x = area.x1 - 420;
   for (const Key& key : keys) {
-    cairo_set_source_rgba(cr, key.r, key.g, key.b, key.a);
+    setColour(cr, key.colour, key.alpha);
     if (key.line) {
       cairo_set_line_width(cr, 2);
-      cairo_move_to(cr, x, 40);
-      cairo_line_to(cr, x + 22, 40);
-      cairo_stroke(cr);
+      line(cr, x, 40, x + 22, 40);
     } else {
       cairo_rectangle(cr, x, 34, 22, 12);
       cairo_fill(cr);
     }
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    text(cr, x + 28, 44, key.label, 12);
+    canvas.text(x + 28, 44, key.label, 12, ink, "legend");
     x += 105;
   }
 }
 
+void drawLanes(Canvas& canvas, const PlotSummary& summary, const Layout& layout) {
+  const Area& area = layout.area;
+  double y = layout.laneTop;
+  laneTitle(canvas, area, y, "quillon.ini");
+  drawSettingsLane(canvas, summary, area, y);
+  y += rowHeight + laneGap;
+  auto grey = [](const Segment&) { return Rgb{0.55, 0.55, 0.6}; };
+  auto plain = [](const Segment& s) { return plainText(s.value); };
+  laneTitle(canvas, area, y, "status text");
+  drawTextLane(canvas, summary, area, y,
+               segments(
+                   summary, [](const PlotSummary::Bucket& b) { return b.status; }, textGapSeconds),
+               "status", grey, plain);
+  y += rowHeight + laneGap;
+  laneTitle(canvas, area, y, "banner");
+  drawTextLane(
+      canvas, summary, area, y,
+      segments(
+          summary, [](const PlotSummary::Bucket& b) { return b.banner; }, textGapSeconds),
+      "banner",
+      [](const Segment&) {
+        return Rgb{0.95, 0.7, 0.2};
+      },
+      plain);
+  y += rowHeight + laneGap;
+  laneTitle(canvas, area, y, "expectations");
+  drawExpectations(canvas, layout, y);
+  y += std::max(layout.expectationRows, 1) * rowHeight + laneGap;
+  laneTitle(canvas, area, y, "actions");
+  drawActions(canvas, summary, layout, y);
+  y += std::max(layout.actionRows, 1) * rowHeight + laneGap;
+  std::string note;
+  if (layout.expectationsLeftOut > 0)
+    note += std::to_string(layout.expectationsLeftOut) + " more expectations not drawn. ";
+  if (layout.actionsLeftOut > 0)
+    note += std::to_string(layout.actionsLeftOut) +
+            " more actions not labelled; the timeline lists them all.";
+  if (!note.empty()) canvas.text(area.x0, y + rowHeight - 4, note, labelSize, faint, "note");
+}
+
 } // namespace
 
-bool writePlot(const std::string& path, const Scenario& scenario, const RunResult& result,
-               std::string& error) {
-  const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
-  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-  if (!svg && !png) {
+bool writePlot(const std::string& path, const PlotSummary& summary,
+               const std::vector<ExpectationFailure>& failures, std::string& error) {
+  const bool svg = path.ends_with(".svg");
+  if (!svg && !path.ends_with(".png")) {
     error = path + ": the plot is written as .svg or .png";
     return false;
   }
-  cairo_surface_t* surface =
-      svg ? cairo_svg_surface_create(path.c_str(), plotWidth, plotHeight)
-          : cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth, plotHeight);
-  cairo_t* cr = cairo_create(surface);
+  const Layout layout = layoutPlot(summary, failures);
+  const Area& area = layout.area;
+  Canvas canvas(svg, layout.height);
+  cairo_t* cr = canvas.cr();
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
-  const std::vector<FrameSample>& samples = result.samples;
-  Area area;
-  area.seconds = std::max(scenario.timeOf(samples.size()), 0.001);
-  float topSpeed = 0;
-  for (const FrameSample& s : samples)
-    topSpeed = std::max(topSpeed, s.speed.value_or(0.0f));
-  area.topKmh = std::max(50.0, std::ceil(topSpeed * 3.6 / 50.0) * 50.0);
-  const double frameSeconds = scenario.frameMs / 1000.0;
-
-  shade(cr, area, spans(samples, frameSeconds, [](const FrameSample& s) { return s.modActive; }),
-        0.2, 0.7, 0.3, 0.15);
-  shade(cr, area,
-        spans(samples, frameSeconds, [](const FrameSample& s) { return s.boostSteps > 0; }), 1.0,
-        0.55, 0.0, 0.45);
-  drawAxes(cr, area);
-  drawSwitches(cr, area, samples);
-  drawSeries(
-      cr, samples,
-      [&](const FrameSample& s, double& x, double& y) {
-        x = area.x(s.time);
-        y = area.yReserve(s.boostLevel);
-        return true;
-      },
-      0.0, 0.60, 0.25);
-  drawSeries(
-      cr, samples,
-      [&](const FrameSample& s, double& x, double& y) {
-        if (!s.speed) return false;
-        x = area.x(s.time);
-        y = area.ySpeed(*s.speed * 3.6);
-        return true;
-      },
-      0.10, 0.30, 0.75);
-  drawActions(cr, area, result.timeline);
-  drawLegend(cr, area, scenario.name + ": speed and boost reserve");
-
-  cairo_destroy(cr);
-  cairo_status_t status = cairo_surface_status(surface);
-  if (png && status == CAIRO_STATUS_SUCCESS)
-    status = cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
-  return status == CAIRO_STATUS_SUCCESS;
+  shade(cr, summary, area, {0.2, 0.7, 0.3}, 0.15, [](const auto& b) { return b.on; });
+  shade(cr, summary, area, {1.0, 0.55, 0.0}, 0.45, [](const auto& b) { return b.boosting; });
+  drawAxes(canvas, area);
+  drawSwitches(canvas, summary, area);
+  drawSeries(cr, summary, area, false, {0.0, 0.60, 0.25});
+  drawSeries(cr, summary, area, true, speedBlue);
+  drawLanes(canvas, summary, layout);
+  drawLegend(canvas, area, summary.scenario().name + ": speed and boost reserve");
+  return canvas.write(path, error);
 }

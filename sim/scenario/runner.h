@@ -26,6 +26,8 @@ struct FrameSample {
   int boostSteps = 0;             // SET_VEHICLE_FORWARD_SPEED calls this frame
   std::optional<float> gaugeFill; // fill width in pixels, when the gauge was drawn
   std::string statusText;         // the status line drawn this frame; empty when none
+  bool settingsFileFound = false; // quillon.ini was there at this frame's probe
+  bool settingsLoaded = false;    // quillon.ini has been read, at this frame or before
 };
 
 // One line of the timeline. kind names what sort of line it is ("start", "action", "switch",

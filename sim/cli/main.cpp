@@ -141,10 +141,9 @@ int runCommand(const RunCommand& command) {
   PlotSummary plot(scenario);
   if (!command.plotPath.empty()) observers.add(&plot);
 
-  const RunResult result = runScenario(scenario, {.pluginPath = plugin,
-                                                  .observer = &observers,
-                                                  .recordCalls = !command.tracePath.empty(),
-                                                  .keepHistory = !command.plotPath.empty()});
+  const RunResult result = runScenario(
+      scenario,
+      {.pluginPath = plugin, .observer = &observers, .recordCalls = !command.tracePath.empty()});
   if (!result.setupError.empty()) return usageError(result.setupError);
   printOutcome(std::cout, scenario, result);
 
@@ -163,11 +162,8 @@ int runCommand(const RunCommand& command) {
     error = "cannot write " + *path;
     report(static_cast<bool>(*stream), what + *path);
   }
-  if (!command.plotPath.empty()) {
-    for (const TimelineEntry& entry : result.timeline)
-      if (entry.playerAction) plot.onAction(entry.time, entry.text);
-    report(writePlot(command.plotPath, plot, result.failures, error), "plot: " + command.plotPath);
-  }
+  if (!command.plotPath.empty())
+    report(writePlot(command.plotPath, plot, result.held, error), "plot: " + command.plotPath);
   for (SnapshotCollector::Request& request : snapshots.requests()) {
     if (!request.taken) continue; // the run stopped before that frame
     report(writeSnapshot(request.path, request.hud, error),

@@ -30,7 +30,7 @@ public:
   explicit PlotSummary(const Scenario& scenario);
   void onFrame(const FrameSample& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
-  void onAction(double time, const std::string& text); // something the player or world did
+  void onEntry(const TimelineEntry& entry) override; // keeps what the player or world did
 
   const Scenario& scenario() const { return scenario_; }
   const std::vector<Bucket>& buckets() const { return buckets_; }
@@ -56,8 +56,9 @@ private:
 // file, status text, banners, expectations (held or failed) and the player's actions, whose
 // labels never overlap. SVG (text as <text>, searchable) or PNG by the file's extension.
 // False with why on failure.
-bool writePlot(const std::string& path, const PlotSummary& summary,
-               const std::vector<ExpectationFailure>& failures, std::string& error);
+// held: per expectation of the scenario, whether it held.
+bool writePlot(const std::string& path, const PlotSummary& summary, const std::vector<bool>& held,
+               std::string& error);
 
 // What the plug-in put on screen in one frame, at the resolution the game reported then.
 struct HudFrame {

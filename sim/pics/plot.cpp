@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <set>
 
 #include "sim/pics/pics.h"
 
@@ -271,15 +270,14 @@ void layoutActions(cairo_t* cr, const PlotSummary& summary, Layout& layout) {
   layout.actionRows = rows.rows();
 }
 
-void layoutExpectations(cairo_t* cr, const PlotSummary& summary,
-                        const std::vector<ExpectationFailure>& failures, Layout& layout) {
-  std::set<int> failedLines;
-  for (const ExpectationFailure& failure : failures)
-    failedLines.insert(failure.line);
+void layoutExpectations(cairo_t* cr, const PlotSummary& summary, const std::vector<bool>& held,
+                        Layout& layout) {
   RowPacker rows(maxExpectationRows);
-  for (const Expectation& expectation : summary.scenario().expectations) {
+  const std::vector<Expectation>& expectations = summary.scenario().expectations;
+  for (std::size_t i = 0; i < expectations.size(); ++i) {
+    const Expectation& expectation = expectations[i];
     Label label;
-    label.held = !failedLines.contains(expectation.line);
+    label.held = i < held.size() && held[i];
     label.x = layout.area.x(expectation.from);
     label.until = layout.area.x(expectation.to);
     label.text = "line " + std::to_string(expectation.line) + (label.held ? " held" : " failed");
@@ -296,14 +294,14 @@ void layoutExpectations(cairo_t* cr, const PlotSummary& summary,
   layout.expectationRows = rows.rows();
 }
 
-Layout layoutPlot(const PlotSummary& summary, const std::vector<ExpectationFailure>& failures) {
+Layout layoutPlot(const PlotSummary& summary, const std::vector<bool>& held) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   useExactMetrics(cr);
   Layout layout;
   layout.area.seconds = std::max(summary.scenario().timeOf(summary.framesSeen()), 0.001);
   layout.area.topKmh = std::max(50.0, std::ceil(summary.topSpeed() * 3.6 / 50.0) * 50.0);
-  layoutExpectations(cr, summary, failures, layout);
+  layoutExpectations(cr, summary, held, layout);
   layoutActions(cr, summary, layout);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
@@ -580,14 +578,14 @@ void drawLanes(Canvas& canvas, const PlotSummary& summary, const Layout& layout)
 
 } // namespace
 
-bool writePlot(const std::string& path, const PlotSummary& summary,
-               const std::vector<ExpectationFailure>& failures, std::string& error) {
+bool writePlot(const std::string& path, const PlotSummary& summary, const std::vector<bool>& held,
+               std::string& error) {
   const bool svg = path.ends_with(".svg");
   if (!svg && !path.ends_with(".png")) {
     error = path + ": the plot is written as .svg or .png";
     return false;
   }
-  const Layout layout = layoutPlot(summary, failures);
+  const Layout layout = layoutPlot(summary, held);
   const Area& area = layout.area;
   Canvas canvas(svg, layout.height);
   cairo_t* cr = canvas.cr();

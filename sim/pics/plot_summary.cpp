@@ -54,9 +54,10 @@ void PlotSummary::onFrame(const FrameSample& sample, const World& world,
   framesSeen_ = sample.frame + 1;
 }
 
-void PlotSummary::onAction(double time, const std::string& text) {
-  Bucket& bucket = bucketOf(std::min(scenario_.frameAt(time), plannedFrames_ - 1));
-  keepFirst(bucket.action, text);
+void PlotSummary::onEntry(const TimelineEntry& entry) {
+  if (!entry.playerAction) return;
+  Bucket& bucket = bucketOf(std::min(scenario_.frameAt(entry.time), plannedFrames_ - 1));
+  keepFirst(bucket.action, entry.text);
   ++bucket.actions;
 }
 

@@ -360,8 +360,8 @@ FrameSample ScenarioRun::Impl::sample() {
   s.boostLevel = *state_.boostLevel;
   s.modActive = *state_.modActive;
   s.boostSteps = static_cast<int>(world_.frame.speedsSet.size());
-  s.settingsFileFound = *settingsFileFound_;
-  s.settingsLoaded = *settingsLoaded_;
+  s.settingsFileFound = *state_.settingsFileFound;
+  s.settingsLoaded = *state_.settingsLoaded;
   for (const DrawnRect& rect : world_.frame.rects)
     if (rect.green == 255) s.gaugeFill = rect.width * static_cast<float>(world_.screenWidth);
   for (const DrawnText& text : world_.frame.texts)

@@ -86,11 +86,9 @@ std::string plotSvg(const std::string& toml, const std::string& name) {
   const RunResult result =
       runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &summary});
   EXPECT_TRUE(result.setupError.empty() && result.pluginError.empty()) << result.setupError;
-  for (const TimelineEntry& entry : result.timeline)
-    if (entry.playerAction) summary.onAction(entry.time, entry.text);
   std::string error;
   const fs::path path = scratch(name + ".svg");
-  EXPECT_TRUE(writePlot(path.string(), summary, result.failures, error)) << error;
+  EXPECT_TRUE(writePlot(path.string(), summary, result.held, error)) << error;
   return readFile(path);
 }
 
@@ -256,13 +254,17 @@ TEST(PlotSummaryTest, KeepsAFixedNumberOfPointsForADayLongRun) {
   FrameSample sample;
   sample.speed = 20.0f;
   const std::uint64_t spike = 4000000;
+  TimelineEntry action;
+  action.playerAction = true;
+  action.text = std::string(200, 'a');
   for (std::uint64_t frame = 0; frame < day.frameCount(); ++frame) {
     sample.frame = frame;
     sample.boostLevel = static_cast<float>(frame % 100);
     sample.speed = frame == spike ? 90.0f : 20.0f;
     sample.statusText = frame % 1000 < 60 ? "status " + std::to_string(frame) : "";
+    action.time = day.timeOf(frame);
     summary.onFrame(sample, world, {});
-    if (frame % 600 == 0) summary.onAction(day.timeOf(frame), std::string(200, 'a'));
+    if (frame % 600 == 0) summary.onEntry(action);
   }
   EXPECT_LE(summary.keptPoints(), PlotSummary::maxBuckets);
   EXPECT_LE(summary.keptTextBytes(), PlotSummary::maxBuckets * 3 * PlotSummary::maxTextLength);

@@ -1,0 +1,24 @@
+// sim/sweep/generator.h - scenarios for comparing the two builds: seeded random drives that are
+// valid by construction, and one short drive around a given quillon.ini.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A random drive: vehicles of every kind, keys, pad, getting in and out, dying, the file coming
+// and going with random settings. Every event makes sense where it stands (a key goes up only
+// while held, a car is entered only by a living player on foot...). The same seed, the same text.
+std::string randomScenario(std::uint64_t seed);
+
+// A drive that reads the given settings and then uses them: switch on with each key it may name,
+// boost with Shift and W and the pad at rising speeds, and again after the file is gone.
+std::string iniScenario(std::string_view name, std::string_view iniText);
+
+// maxVel values on which C runtimes differ: hexadecimal, infinity and nan words, overflow,
+// exponent letters, commas, blanks, long digit strings, denormals.
+const std::vector<std::string>& oddMaxVelValues();
+
+// The text as a TOML basic string, quotes included; a byte past ASCII is written as the Latin-1
+// character of that number (TOML holds only UTF-8).
+std::string tomlString(std::string_view text);

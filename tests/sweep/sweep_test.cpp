@@ -1,0 +1,63 @@
+// The sweep's scenarios: random drives that load and run without a fault and reach every kind of
+// event, and the drive around one quillon.ini.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "sim/cli/scenario_file.h"
+#include "sim/scenario/runner.h"
+#include "sim/sweep/generator.h"
+
+namespace {
+
+RunResult run(const std::string& text, const std::string& name) {
+  const Scenario scenario = parseScenario(text, name);
+  return runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .recordCalls = false});
+}
+
+} // namespace
+
+TEST(SweepTest, RandomDrivesAreValidAndReachEveryKindOfEvent) {
+  std::map<std::string, int> seen;
+  const char* kinds[] = {"enter =",   "switchTo =",   "leave =",     "die =",   "respawn =",
+                         "keyUp =",   "controlUp =",  "removeIni =", "inAir =", "startTick =",
+                         "vehicle =", "resolution =", "\nini ="};
+  int switchedOn = 0, boosted = 0;
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+    const std::string text = randomScenario(seed);
+    const std::string name = "random-" + std::to_string(seed) + ".toml";
+    RunResult result;
+    ASSERT_NO_THROW(result = run(text, name)) << text;
+    ASSERT_EQ(result.setupError, "") << text;
+    ASSERT_EQ(result.pluginError, "") << text;
+    for (const char* kind : kinds)
+      seen[kind] += text.find(kind) != std::string::npos;
+    switchedOn += result.summary.switchedOn > 0;
+    boosted += result.summary.boostSteps > 0;
+  }
+  for (const char* kind : kinds)
+    EXPECT_GT(seen[kind], 0) << kind;
+  EXPECT_GT(switchedOn, 30);
+  EXPECT_GT(boosted, 10);
+}
+
+TEST(SweepTest, TheSameSeedWritesTheSameDrive) {
+  EXPECT_EQ(randomScenario(7), randomScenario(7));
+  EXPECT_NE(randomScenario(7), randomScenario(8));
+}
+
+// The drive boosts on a good file, and not where the DLL's runtime reads maxVel as 0.
+TEST(SweepTest, TheIniDriveBoostsAsTheSettingsSay) {
+  const auto boostSteps = [](const std::string& maxVel) {
+    const RunResult result =
+        run(iniScenario("maxVel", "[CONFIGURATION]\nmaxVel=" + maxVel + "\nuseWKey=1\n"), "ini");
+    EXPECT_EQ(result.setupError + result.pluginError, "") << maxVel;
+    return result.summary.boostSteps;
+  };
+  EXPECT_GT(boostSteps("300"), 0);
+  EXPECT_EQ(boostSteps("0x12C"), 0);
+  EXPECT_EQ(boostSteps("inf"), 0);
+  for (const std::string& value : oddMaxVelValues())
+    boostSteps(value); // each loads and runs
+}

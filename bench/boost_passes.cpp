@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/scenes.h"
+#include "testkit/scenes.h"
 
 int main(int argc, char** argv) {
   const long passes = argc == 2 ? std::strtol(argv[1], nullptr, 10) : -1;

@@ -2,8 +2,8 @@
 // one line per state on stderr, the plug-in's total on stdout.
 #include <cstdio>
 
-#include "bench/allocations.h"
-#include "bench/scenes.h"
+#include "testkit/allocations.h"
+#include "testkit/scenes.h"
 
 int main() {
   constexpr int frames = 10000;

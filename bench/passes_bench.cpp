@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/scenes.h"
+#include "testkit/scenes.h"
 
 extern char** environ;
 
@@ -38,7 +38,8 @@ Options options;
 constexpr std::uint64_t wholeRunFrames = 216000; // one hour at 60 frames a second
 
 void floorOpenClose(benchmark::State& state) {
-  WorkingFolder folder(true);
+  TempDir folder;
+  folder.writeIni(defaultIni);
   for (auto _ : state) {
     std::FILE* file = std::fopen("quillon.ini", "r");
     benchmark::DoNotOptimize(file);

@@ -22,6 +22,7 @@ target_include_directories(quillon_standin_host PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(quillon_plugin MODULE ${QUILLON_PLUGIN_SOURCES})
 set_target_properties(quillon_plugin PROPERTIES OUTPUT_NAME quillon PREFIX "")
 target_include_directories(quillon_plugin PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillon_plugin PRIVATE quillon_version)
 target_link_options(quillon_plugin PRIVATE -Wl,-Bsymbolic)
 # Host imports called through the GOT directly, as a DLL calls through its import table.
 target_compile_options(quillon_plugin PRIVATE -fno-plt)
@@ -34,8 +35,8 @@ add_library(quillon_settings_reader STATIC settings/read.cpp)
 target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillon_settings_reader PUBLIC quillon_standin_host)
 
-# Simulator tools, fuzzers and benchmarks, each in its own folder.
-foreach(dir sim fuzz bench)
+# The test kit, simulator tools, fuzzers and benchmarks, each in its own folder.
+foreach(dir testkit sim fuzz bench)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

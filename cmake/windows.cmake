@@ -13,6 +13,7 @@ add_library(quillon_asi SHARED ${QUILLON_PLUGIN_SOURCES})
 add_dependencies(quillon_asi quillon_hook_implib)
 set_target_properties(quillon_asi PROPERTIES OUTPUT_NAME quillon PREFIX "" SUFFIX ".asi")
 target_include_directories(quillon_asi PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillon_asi PRIVATE quillon_version)
 # Static runtime (no libstdc++/libgcc/winpthread DLL beside it) and no exports of its own,
 # not even an empty export table.
 set(QUILLON_NO_EXPORT_TABLE ${CMAKE_SOURCE_DIR}/cmake/no-export-table.ld)

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <memory>
 
-#include "fuzz/support/bytes.h"
 #include "fuzz/support/profile_reference.h"
 #include "fuzz/support/verdict.h"
 #include "platform/windows_calls.h"
+#include "testkit/bytes.h"
 
 namespace {
 const std::string iniPath = scratchFile("quillon-profile-fuzz.ini");

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "fuzz/support/bytes.h"
 #include "fuzz/support/verdict.h"
 #include "platform/c_runtime.h"
 #include "platform/windows_calls.h"
 #include "settings/settings.h"
+#include "testkit/bytes.h"
 
 namespace {
 

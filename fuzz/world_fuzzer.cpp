@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/support/verdict.h"
-#include "fuzz/support/world_moves.h"
+#include "testkit/world_moves.h"
 
 namespace {
 constexpr std::size_t counterCount = 1 << 14;

@@ -6,6 +6,8 @@
 #include "hud/hud.h"
 #include "platform/windows_calls.h"
 #include "plugin/state.h"
+#include "plugin/texts.h"
+#include "quillon_version.h"
 #include "settings/settings.h"
 
 std::string statusText;
@@ -58,17 +60,13 @@ template <class FormatText> void runBannerLoop(FormatText formatText) {
 void showActivatedBanner() {
   modActive = true;
   runBannerLoop([](char(&text)[256]) {
-    const char* format =
-        settings.useWKey
-            ? "QUILLON ACTIVATED\n~g~[v %s]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx"
-            : "QUILLON ACTIVATED\n~g~[v %s]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-    std::snprintf(text, sizeof text, format, "0.4");
+    const char* format = settings.useWKey ? activatedBannerWithWFormat : activatedBannerShiftFormat;
+    std::snprintf(text, sizeof text, format, QUILLON_VERSION_SHORT);
   });
 }
 
 void showDeactivatedBanner() {
   modActive = false;
-  runBannerLoop([](char(&text)[256]) {
-    std::snprintf(text, sizeof text, "%s", "QUILLON ~r~DEACTIVATED\n~w~THANKS");
-  });
+  runBannerLoop(
+      [](char(&text)[256]) { std::snprintf(text, sizeof text, "%s", deactivatedBanner); });
 }

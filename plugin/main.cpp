@@ -9,6 +9,7 @@
 #include "plugin/keyboard.h"
 #include "plugin/plugin.h"
 #include "plugin/state.h"
+#include "plugin/texts.h"
 #include "settings/settings.h"
 
 namespace {
@@ -37,8 +38,7 @@ void showMissingFileMessage() {
   const std::uint32_t start = GetTickCount();
   while (GetTickCount() - start < 1000) { // elapsed, so the second holds across the wrap
     char message[256];
-    std::snprintf(message, sizeof message, "-= File %s not found. Using F5 as default key. =-",
-                  "quillon.ini");
+    std::snprintf(message, sizeof message, missingFileFormat, "quillon.ini");
     setStatusText(message);
     drawStatusText();
     scriptWait(0);

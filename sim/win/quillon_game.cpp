@@ -9,18 +9,12 @@
 #include <string_view>
 
 #include "sim/win/session.h"
+#include "testkit/texts.h"
 
 namespace {
 
 constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF6 = 0x75;
 constexpr int oneSecondAtMost = 600; // frames: ten times the second a banner lasts
-
-const char* const activatedShiftW =
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char* const activatedShift =
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char* const deactivated = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
-const char* const missingFile = "-= File quillon.ini not found. Using F5 as default key. =-";
 
 bool postsFeed(const FrameRecord& f) { return !f.output.feedPosts.empty(); }
 
@@ -64,7 +58,7 @@ int checkOneSecond(Session& s, int first, const std::function<bool(const FrameRe
   return end;
 }
 
-void checkBanner(Session& s, int first, const char* text, const std::string& what) {
+void checkBanner(Session& s, int first, const std::string& text, const std::string& what) {
   checkOneSecond(
       s, first,
       [&](const FrameRecord& f) {
@@ -143,7 +137,7 @@ void runShipped(Session& s) {
   const int afterRelease = s.frameCount();
   const int on = s.runUntil(postsFeed, 2);
   s.check(on == afterRelease, "an F5 tap switches on at the first pass after the release");
-  checkBanner(s, on, activatedShiftW, "switch-on");
+  checkBanner(s, on, activatedBannerWithW, "switch-on");
 
   checkBoosting(s, {keyShift, keyW}, 20, 2.0f, true);
   const int released = s.frameCount();
@@ -153,7 +147,7 @@ void runShipped(Session& s) {
   s.press(keyF5); // held: switches off at once; the release during the banner is too old after it
   const int off = s.runUntil(postsFeed, 1);
   s.release(keyF5);
-  checkBanner(s, off, deactivated, "holding F5 switches off:");
+  checkBanner(s, off, deactivatedBanner, "holding F5 switches off:");
   checkStaysOff(s, "the switch-off banner");
   s.unloadPlugin();
 }
@@ -166,7 +160,7 @@ void runCustom(Session& s) {
   s.run(20);
   s.check(noneOf(s, 0, postsFeed), "F5 does nothing when the file names F6");
   tap(s, keyF6);
-  checkBanner(s, s.runUntil(postsFeed, 2), activatedShift, "F6 tap: switch-on");
+  checkBanner(s, s.runUntil(postsFeed, 2), activatedBannerShift, "F6 tap: switch-on");
   checkBoosting(s, {keyShift}, 10, 0.0f, false);
   s.unloadPlugin();
 }
@@ -177,8 +171,9 @@ void runMissing(Session& s) {
           "no quillon.ini in the working directory");
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
-  const auto shown = [](const FrameRecord& f) { return drawsText(f, missingFile); };
-  checkOneSecond(s, s.runUntil(shown, 3), shown, "missing-file message " + quoted(missingFile));
+  const auto shown = [](const FrameRecord& f) { return drawsText(f, missingFileMessage); };
+  checkOneSecond(s, s.runUntil(shown, 3), shown,
+                 "missing-file message " + quoted(missingFileMessage));
   const int from = s.frameCount();
   s.press(keyF5); // a tap, then Shift+W held, all within the next pass's second
   const int next = s.runUntil(shown, 3);

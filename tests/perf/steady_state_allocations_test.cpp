@@ -1,8 +1,8 @@
 // Heap allocations in steady-state passes: none may come from the plug-in's own code.
 #include <gtest/gtest.h>
 
-#include "bench/allocations.h"
-#include "bench/scenes.h"
+#include "testkit/allocations.h"
+#include "testkit/scenes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Boost steps, the refill and the call sequence of a pass, through the real plug-in.
 #include <limits>
 
-#include "plugin_fixture.h"
+#include "testkit/plugin_test.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST_F(PluginTest, TypicalBoostFrame) {
   startSwitchedOn();
   boostLevel() = 60.0f;
   refillFrameCounter() = 5;
-  host->sendKey(keyShift, true);
-  host->sendKey(keyW, true);
+  host().sendKey(keyShift, true);
+  host().sendKey(keyW, true);
   frames(1);
   ASSERT_EQ(world.frame.speedsSet.size(), 1u);
   EXPECT_EQ(world.frame.speedsSet[0].vehicle, car);
@@ -83,8 +83,8 @@ TEST_F(PluginTest, TypicalBoostFrame) {
 
 TEST_F(PluginTest, NativeSequenceOfABoostingPass) {
   startSwitchedOn();
-  host->sendKey(keyShift, true);
-  host->sendKey(keyW, true);
+  host().sendKey(keyShift, true);
+  host().sendKey(keyW, true);
   frames(1);
   std::vector<std::string> expected = eligibleUpdateCalls();
   append(expected, {"IS_ENTITY_IN_AIR", "IS_VEHICLE_ON_ALL_WHEELS", // keyboard trigger
@@ -131,8 +131,8 @@ TEST_F(PluginTest, KeyboardAndPadMakeTwoStepsWhenTheReserveAllows) {
     SetUp();
     startSwitchedOn();
     boostLevel() = c.reserve;
-    host->sendKey(keyShift, true);
-    host->sendKey(keyW, true);
+    host().sendKey(keyShift, true);
+    host().sendKey(keyW, true);
     world.setControl(191, true);
     frames(1);
     ASSERT_EQ(static_cast<int>(world.frame.speedsSet.size()), c.steps);
@@ -201,8 +201,8 @@ TEST_F(PluginTest, WhenABoostStepIsAllowed) {
     startSwitchedOn(c.ini);
     boostLevel() = 50.0f;
     c.arrange(world, car);
-    host->sendKey(keyShift, true);
-    host->sendKey(keyW, true);
+    host().sendKey(keyShift, true);
+    host().sendKey(keyW, true);
     frames(1);
     EXPECT_EQ(world.frame.speedsSet.size(), c.boosts ? 1u : 0u);
     EXPECT_EQ(world.frame.rects.empty(), !c.drawsGauge);
@@ -215,7 +215,7 @@ TEST_F(PluginTest, KeyboardTriggerNeedsWOnlyWithUseWKey) {
     TearDown();
     SetUp();
     startSwitchedOn((std::string("[CONFIGURATION]\nmaxVel=300\nuseWKey=") + useWKey).c_str());
-    host->sendKey(keyShift, true);
+    host().sendKey(keyShift, true);
     frames(1);
     EXPECT_EQ(world.frame.speedsSet.size(), useWKey[0] == '1' ? 0u : 1u);
   }
@@ -223,7 +223,7 @@ TEST_F(PluginTest, KeyboardTriggerNeedsWOnlyWithUseWKey) {
 
 TEST_F(PluginTest, EffectsFollowTheirSettings) {
   startSwitchedOn("[CONFIGURATION]\nmaxVel=300\nuseWKey=0\nscreenEffect=0\nsoundEffect=1\n");
-  host->sendKey(keyShift, true);
+  host().sendKey(keyShift, true);
   frames(1);
   EXPECT_TRUE(world.frame.effects.empty());
   EXPECT_TRUE(world.frame.disabledControls.empty());
@@ -233,9 +233,9 @@ TEST_F(PluginTest, EffectsFollowTheirSettings) {
 TEST_F(PluginTest, InfiniteNitroNeverDrains) {
   startSwitchedOn("[CONFIGURATION]\nmaxVel=300\nuseWKey=0\ninfiniteNitro=1\n");
   boostLevel() = 2.0f;
-  host->sendKey(keyShift, true);
+  host().sendKey(keyShift, true);
   for (int i = 0; i < 100; ++i) {
-    if (i % 60 == 0) host->sendKey(keyShift, true); // keep it held past 5 s
+    if (i % 60 == 0) host().sendKey(keyShift, true); // keep it held past 5 s
     world.vehicle(car)->speed = 20.0f;
     frames(1);
     ASSERT_EQ(world.frame.speedsSet.size(), 1u);
@@ -253,11 +253,11 @@ TEST_F(PluginTest, RefillAddsTwoEveryTwelveStepsWhileShiftIsUp) {
   EXPECT_EQ(boostLevel(), 92.0f);
   EXPECT_EQ(refillFrameCounter(), 0);
 
-  host->sendKey(keyShift, true); // Shift alone blocks it, boost or not
+  host().sendKey(keyShift, true); // Shift alone blocks it, boost or not
   frames(30);
   EXPECT_EQ(boostLevel(), 92.0f);
   EXPECT_EQ(refillFrameCounter(), 30);
-  host->sendKey(keyShift, false);
+  host().sendKey(keyShift, false);
   frames(1); // 12 or more counted: refills at once
   EXPECT_EQ(boostLevel(), 94.0f);
 
@@ -271,7 +271,7 @@ TEST_F(PluginTest, PadHeldDoesNotBlockTheRefill) {
   boostLevel() = 50.0f;
   world.vehicle(car)->inAir = true; // no boost, only the refill
   world.setControl(191, true);
-  host->sendKey(keyW, true);
+  host().sendKey(keyW, true);
   refillFrameCounter() = 11;
   frames(1);
   EXPECT_EQ(boostLevel(), 52.0f);

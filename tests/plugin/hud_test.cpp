@@ -1,12 +1,12 @@
 // The gauge's layout and the status text, as drawn through the natives.
 
-#include "plugin_fixture.h"
+#include "testkit/plugin_test.h"
 
 class HudTest : public PluginTest {
 protected:
   void boostOneFrame() {
-    host->sendKey(keyShift, true);
-    host->sendKey(keyW, true);
+    host().sendKey(keyShift, true);
+    host().sendKey(keyW, true);
     frames(1);
   }
 };
@@ -106,22 +106,22 @@ bool statusTextDrawn(const World& world) {
 // The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
   start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
-  host->sendKey(keyF5, false); // a stale release: F5 neither held nor just up after the wrap
-  frames(61);                  // one missing-file loop: the text is last set in its final frame
-  const std::uint32_t lastSet = host->natives().log.back().tick;
+  host().sendKey(keyF5, false); // a stale release: F5 neither held nor just up after the wrap
+  frames(61);                   // one missing-file loop: the text is last set in its final frame
+  const std::uint32_t lastSet = host().natives().log.back().tick;
   writeIni("[CONFIGURATION]\nmaxVel=300\ninfiniteNitro=1\nuseWKey=0\n");
   frames(1); // the probe reads it
   modActive() = true;
   int drawnFrames = 0;
   bool drawnAfterWrap = false;
   for (int i = 0; i < 200; ++i) {
-    if (i % 60 == 0) host->sendKey(keyShift, true);
+    if (i % 60 == 0) host().sendKey(keyShift, true);
     world.vehicle(car)->speed = 20.0f;
     frames(1);
     const bool drawn = statusTextDrawn(world);
     drawnFrames += drawn;
-    drawnAfterWrap |= drawn && host->tickCount() < lastSet;
-    EXPECT_EQ(drawn, static_cast<std::uint32_t>(host->tickCount() - lastSet) < 2500u);
+    drawnAfterWrap |= drawn && host().tickCount() < lastSet;
+    EXPECT_EQ(drawn, static_cast<std::uint32_t>(host().tickCount() - lastSet) < 2500u);
   }
   EXPECT_TRUE(drawnAfterWrap);
   EXPECT_GT(drawnFrames, 140);
@@ -131,8 +131,8 @@ TEST_F(HudTest, NothingDrawnBeforeTheFirstStatusTextWhateverTheClock) {
   startSwitchedOn(defaultIni, {.startTick = 0xFFFFFFFFu - 1000});
   for (int i = 0; i < 120; ++i) {
     world.vehicle(car)->speed = 20.0f;
-    host->sendKey(keyShift, true);
-    host->sendKey(keyW, true);
+    host().sendKey(keyShift, true);
+    host().sendKey(keyW, true);
     frames(1);
     EXPECT_FALSE(statusTextDrawn(world)) << "frame " << i;
   }

@@ -1,11 +1,9 @@
 // quillon.ini as the plug-in reads it: values, key names, the once-only read, the missing file.
 #include <cstring>
 
-#include "plugin_fixture.h"
+#include "testkit/plugin_test.h"
 
 namespace {
-const char* const missingFileMessage = "-= File quillon.ini not found. Using F5 as default key. =-";
-
 int statusTextsShown(const World& world) {
   int shown = 0;
   for (const DrawnText& text : world.frame.texts)
@@ -86,7 +84,7 @@ TEST_F(SettingsTest, MaxVelIsConvertedLikeAtof) {
 
 TEST_F(SettingsTest, FileWithoutMaxVelNeverBoosts) {
   startSwitchedOn("[CONFIGURATION]\nuseWKey=0\n");
-  host->sendKey(keyShift, true);
+  host().sendKey(keyShift, true);
   frames(5);
   EXPECT_EQ(settings().maxVel, 0.0f);
   EXPECT_TRUE(world.frame.speedsSet.empty());
@@ -96,7 +94,7 @@ TEST_F(SettingsTest, FileCreatedWhileRunningIsReadAtTheNextPassAndNeverAgain) {
   start(nullptr);
   frames(70); // a full missing-file loop
   writeIni("[CONFIGURATION]\nactivateKeyScript=F10\nmaxVel=120\n");
-  for (int i = 0; i < 70 && !*state.settingsLoaded; ++i)
+  for (int i = 0; i < 70 && !*state().settingsLoaded; ++i)
     frames(1);
   EXPECT_EQ(settings().activationKey, 0x79u);
   EXPECT_EQ(settings().maxVel, 120.0f);

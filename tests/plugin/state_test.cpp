@@ -1,7 +1,7 @@
 // The plug-in's state found by name: each global is the plug-in's own, a missing one is named.
 #include <cstring>
 
-#include "plugin_fixture.h"
+#include "testkit/plugin_test.h"
 
 TEST(PluginStateTest, NamesTheFirstGlobalTheLookupLacks) {
   static char memory[64];
@@ -17,11 +17,12 @@ TEST(PluginStateTest, NamesTheFirstGlobalTheLookupLacks) {
 TEST_F(PluginTest, StateIsWhatThePluginHoldsAndShows) {
   start(nullptr);
   frames(2); // the probe's frame, then the first frame of the missing-file message
-  EXPECT_FALSE(*state.settingsFileFound);
-  EXPECT_FALSE(*state.settingsLoaded);
+  EXPECT_FALSE(*state().settingsFileFound);
+  EXPECT_FALSE(*state().settingsLoaded);
+  EXPECT_EQ(*state().statusText, missingFileMessage);
   ASSERT_FALSE(world.frame.texts.empty());
-  EXPECT_EQ(*state.statusText, world.frame.texts.back().text);
-  host->sendKey(keyF5, true);
-  EXPECT_EQ(state.keyStates[keyF5].tickCount.load(), host->tickCount());
-  EXPECT_EQ(state.keyStates[keyF5].isUp.load(), 0);
+  EXPECT_EQ(world.frame.texts.back().text, missingFileMessage);
+  host().sendKey(keyF5, true);
+  EXPECT_EQ(state().keyStates[keyF5].tickCount.load(), host().tickCount());
+  EXPECT_EQ(state().keyStates[keyF5].isUp.load(), 0);
 }

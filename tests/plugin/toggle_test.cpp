@@ -1,13 +1,5 @@
 // Switching on and off by key and pad, the banners, and load/unload of the real plug-in.
-#include "plugin_fixture.h"
-
-namespace {
-const char* const activatedWithW =
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char* const activatedShiftOnly =
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx";
-const char* const deactivated = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
-} // namespace
+#include "testkit/plugin_test.h"
 
 class ToggleTest : public PluginTest {
 protected:
@@ -26,21 +18,21 @@ protected:
 
 TEST_F(ToggleTest, LoadRegistersBothCallbacksAndUnloadRemovesThem) {
   start();
-  EXPECT_NE(host->registeredScript(), nullptr);
-  EXPECT_NE(host->registeredHandler(), nullptr);
-  host->unload();
-  EXPECT_EQ(host->registeredScript(), nullptr);
-  EXPECT_EQ(host->registeredHandler(), nullptr);
+  EXPECT_NE(host().registeredScript(), nullptr);
+  EXPECT_NE(host().registeredHandler(), nullptr);
+  host().unload();
+  EXPECT_EQ(host().registeredScript(), nullptr);
+  EXPECT_EQ(host().registeredHandler(), nullptr);
 }
 
 TEST_F(ToggleTest, F5TapSwitchesOnAfterTheReleaseWithAOneSecondBanner) {
   start();
   frames(2);
-  host->sendKey(keyF5, true);
+  host().sendKey(keyF5, true);
   frames(1);
   EXPECT_FALSE(modActive()); // held, not yet released
-  host->sendKey(keyF5, false);
-  EXPECT_EQ(framesPosting(activatedWithW), 60); // every frame of one second at 60 fps
+  host().sendKey(keyF5, false);
+  EXPECT_EQ(framesPosting(activatedBannerWithW), 60); // every frame of one second at 60 fps
   EXPECT_TRUE(modActive());
 }
 
@@ -48,26 +40,26 @@ TEST_F(ToggleTest, SwitchOnBannerTextFollowsUseWKey) {
   start("[CONFIGURATION]\nactivateKeyScript=F5\nuseWKey=0\n");
   frames(2);
   tap(keyF5);
-  EXPECT_EQ(framesPosting(activatedShiftOnly), 60);
+  EXPECT_EQ(framesPosting(activatedBannerShift), 60);
 }
 
 TEST_F(ToggleTest, HoldingTheKeySwitchesOffAndALaterReleaseSwitchesOnAgain) {
   startSwitchedOn();
-  host->sendKey(keyF5, true);
-  EXPECT_EQ(framesPosting(deactivated), 60);
+  host().sendKey(keyF5, true);
+  EXPECT_EQ(framesPosting(deactivatedBanner), 60);
   EXPECT_FALSE(modActive());
   frames(10);
   EXPECT_FALSE(modActive()); // still held: stays off
-  host->sendKey(keyF5, false);
-  EXPECT_EQ(framesPosting(activatedWithW), 60);
+  host().sendKey(keyF5, false);
+  EXPECT_EQ(framesPosting(activatedBannerWithW), 60);
   EXPECT_TRUE(modActive());
 }
 
 TEST_F(ToggleTest, ReleaseDuringTheSwitchOffBannerIsIgnored) {
   startSwitchedOn();
-  host->sendKey(keyF5, true);
+  host().sendKey(keyF5, true);
   frames(30);
-  host->sendKey(keyF5, false); // long stale when the banner ends
+  host().sendKey(keyF5, false); // long stale when the banner ends
   frames(60);
   EXPECT_FALSE(modActive());
 }
@@ -124,5 +116,5 @@ TEST_F(ToggleTest, BannerAcrossTheClockWrapLastsOneSecond) {
   start(defaultIni, {.startTick = 0xFFFFFFFFu - 500});
   frames(2);
   tap(keyF5);
-  EXPECT_EQ(framesPosting(activatedWithW), 60);
+  EXPECT_EQ(framesPosting(activatedBannerWithW), 60);
 }

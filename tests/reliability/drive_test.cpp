@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "fuzz/support/world_moves.h"
+#include "testkit/world_moves.h"
 
 namespace fs = std::filesystem;
 

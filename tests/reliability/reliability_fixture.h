@@ -4,10 +4,8 @@
 
 #include <memory>
 
-#include "fuzz/support/plugin_run.h"
-#include "tests/plugin/plugin_fixture.h" // the usual quillon.ini and key codes
-
-inline constexpr std::uint32_t keyF7 = 0x76;
+#include "testkit/plugin_run.h"
+#include "testkit/texts.h"
 
 class ReliabilityTest : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <limits>
 
-#include "fuzz/support/plugin_run.h"
+#include "testkit/plugin_run.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74;
 constexpr std::uint64_t roundFrames = 3600;
 
 // Heap bytes in use (freed memory parked by AddressSanitizer not counted).
@@ -51,8 +50,7 @@ public:
     bike_ = run_.world.addVehicle({.name = "bike", .kind = VehicleKind::Bike, .speed = 25.0f});
     run_.world.enterVehicle(car_);
     run_.world.throttle = true;
-    run_.dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F5\ninfiniteNitro=0\nmaxVel=300\n"
-                      "screenEffect=1\nsoundEffect=1\nuseWKey=1\nallVehicles=0\n");
+    run_.dir.writeIni(defaultIni);
   }
 
   SoakReport run(std::uint64_t passes, std::uint64_t warmUpPasses,

@@ -1,4 +1,4 @@
-// fuzz/support/bytes.h - takes small typed values off the front of a byte string; zeros once it
+// testkit/bytes.h - takes small typed values off the front of a byte string; zeros once it
 // runs out, so every input, however short, decodes to something.
 #pragma once
 #include <bit>

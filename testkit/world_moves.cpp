@@ -1,10 +1,10 @@
-// fuzz/support/world_moves.cpp - one byte picks a move, the next few its arguments; a frame runs
+// testkit/world_moves.cpp - one byte picks a move, the next few its arguments; a frame runs
 // after every move so each change is seen by a pass.
-#include "fuzz/support/world_moves.h"
+#include "testkit/world_moves.h"
 
 #include <limits>
 
-#include "fuzz/support/bytes.h"
+#include "testkit/bytes.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ const std::int32_t handleChoices[] = {0, -1, 1, 256, 257, 0x7FFFFFFF};
 const std::pair<std::int32_t, std::int32_t> resolutionChoices[] = {
     {0, 0}, {1, 1}, {1280, 720}, {3840, 2160}, {0, 720}, {1280, 0}, {-1, -1}};
 const char* const iniChoices[] = {
-    ("[CONFIGURATION]\nactivateKeyScript=F5\ninfiniteNitro=0\nmaxVel=300\nscreenEffect=1\n"
-     "soundEffect=1\nuseWKey=1\nallVehicles=0\n"),
+    defaultIni,
     "[CONFIGURATION]\nactivateKeyScript=F7\nuseWKey=0\nallVehicles=1\nmaxVel=250\n",
     "[CONFIGURATION]\ninfiniteNitro=1\nmaxVel=inf\nuseWKey=0\n",
     "[CONFIGURATION]\nactivateKeyScript=NUMPAD0\nmaxVel=nan\nscreenEffect=0\n",

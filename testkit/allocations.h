@@ -1,4 +1,4 @@
-// bench/allocations.h - counts heap allocations and tells the plug-in's own from everyone else's.
+// testkit/allocations.h - counts heap allocations and tells the plug-in's own from everyone else's.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
-// fuzz/support/world_moves.h - turns bytes into a run of the plug-in: world changes, keys and
-// pad controls at arbitrary times, the settings file coming and going.
+// testkit/world_moves.h - the world driver: turns bytes into a run of the plug-in, with world
+// changes, keys and pad controls at arbitrary times and the settings file coming and going.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "fuzz/support/plugin_run.h"
+#include "testkit/plugin_run.h"
 
 struct WorldRunLimits {
   std::uint64_t frames = 3000;       // the run stops once this many frames have run

@@ -1,5 +1,5 @@
-// bench/allocations.cpp - malloc and friends that count, and a stack walk that finds who asked.
-#include "bench/allocations.h"
+// testkit/allocations.cpp - malloc and friends that count, and a stack walk that finds who asked.
+#include "testkit/allocations.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>

@@ -1,23 +1,17 @@
-// fuzz/support/plugin_run.cpp - loads the plug-in, runs frames and checks the rules that must
-// hold in every frame, whatever the world and the keyboard do.
-#include "fuzz/support/plugin_run.h"
-
-#include <unistd.h>
+// testkit/plugin_run.cpp - loads the plug-in, runs frames and checks the rules that must hold in
+// every frame, whatever the world and the keyboard do.
+#include "testkit/plugin_run.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fstream>
 #include <optional>
+
+#include "testkit/texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const activatedBanners[] = {
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT+W OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx",
-    "QUILLON ACTIVATED\n~g~[v 0.4]\n~w~HOLD SHIFT OR ~g~A ~w~TO USE\nDeveloped by ~r~Ulx"};
-const char* const deactivatedBanner = "QUILLON ~r~DEACTIVATED\n~w~THANKS";
 
 float floatSlot(std::uint64_t slot) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(slot & 0xFFFFFFFFu));
@@ -30,7 +24,7 @@ bool sameFloat(float a, float b) {
 
 bool isBannerFor(const std::string& text, bool active) {
   if (!active) return text == deactivatedBanner;
-  return text == activatedBanners[0] || text == activatedBanners[1];
+  return text == activatedBannerWithW || text == activatedBannerShift;
 }
 
 // At most two speed changes a frame, each 1.02 times a speed read since the previous change.
@@ -74,34 +68,6 @@ std::string brokenDrawingRule(const FrameOutput& out, bool playerDead) {
 
 } // namespace
 
-WorkDir::WorkDir() {
-  static int serial = 0;
-  path_ = fs::temp_directory_path() /
-          ("quillon-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-  previous_ = fs::current_path();
-  fs::current_path(path_);
-}
-
-WorkDir::~WorkDir() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-void WorkDir::writeIni(std::string_view contents) {
-  removeIni();
-  std::ofstream(iniPath(), std::ios::binary).write(contents.data(), contents.size());
-}
-
-void WorkDir::removeIni() { fs::remove_all(iniPath()); }
-
-void WorkDir::makeIniDirectory() {
-  removeIni();
-  fs::create_directory(iniPath());
-}
-
 std::uint32_t FrameFacts::code() const {
   return passStarted | std::min(boostSteps, 3) << 1 | gaugeDrawn << 3 | statusDrawn << 4 |
          bannerPosted << 5 | effectStarted << 6 | std::min(sounds, 3) << 7 | modActive << 9 |
@@ -109,7 +75,7 @@ std::uint32_t FrameFacts::code() const {
 }
 
 PluginRun::PluginRun(HostOptions options, std::string pluginPath)
-    : options_(options), pluginPath_(fs::absolute(pluginPath).string()) {}
+    : options(options), pluginPath_(fs::absolute(pluginPath).string()) {}
 
 PluginRun::~PluginRun() = default;
 
@@ -121,12 +87,27 @@ bool PluginRun::fail(std::string what) {
 }
 
 bool PluginRun::load() {
-  host_ = std::make_unique<StandInHost>(world, options_);
+  unload();
+  host_ = std::make_unique<StandInHost>(world, options);
   host_->natives().logging = true; // the checks read every call
   if (!host_->load(pluginPath_)) return fail(host_->error());
   state_ = host_->pluginState();
   if (!state_.found()) return fail("the plug-in has no global " + state_.missing);
   return true;
+}
+
+void PluginRun::unload() {
+  host_.reset();
+  state_ = {};
+}
+
+void PluginRun::restart() {
+  unload();
+  world = World();
+  dir.clear();
+  facts_ = {};
+  framesRun_ = passes_ = 0;
+  problem_.clear();
 }
 
 void PluginRun::tap(std::uint32_t key) {
@@ -153,8 +134,8 @@ bool PluginRun::frame() {
             .modActive = modActive(),
             .reserveBand = static_cast<int>(boostLevel() / 20.0f)};
   passes_ += facts_.passStarted;
+  if (!checkRules) return true;
   const std::string broken = brokenRule(playerDead, wasActive);
-  host_->natives().log.clear();
   return broken.empty() || fail(broken);
 }
 
@@ -177,4 +158,24 @@ std::string PluginRun::brokenRule(bool playerDead, bool wasActive) {
     return "banner \"" + posts[0] + "\" while modActive is " + (modActive() ? "true" : "false");
   if (modActive() != wasActive && posts.empty()) return "modActive changed without a banner";
   return {};
+}
+
+std::vector<std::string> PluginRun::lastFrameCalls() const {
+  std::vector<std::string> names;
+  for (const CallRecord& call : host_->natives().log)
+    if (call.frame + 1 == host_->frame()) names.emplace_back(call.native->name);
+  return names;
+}
+
+int PluginRun::countInLastFrame(const char* name) const {
+  int count = 0;
+  for (const std::string& called : lastFrameCalls())
+    count += called == name;
+  return count;
+}
+
+float PluginRun::gaugeFillPixels() const {
+  for (auto rect = world.frame.rects.rbegin(); rect != world.frame.rects.rend(); ++rect)
+    if (rect->green == 255) return rect->width * static_cast<float>(world.screenWidth);
+  return -1.0f;
 }

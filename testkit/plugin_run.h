@@ -1,32 +1,26 @@
-// fuzz/support/plugin_run.h - the real plug-in in the stand-in host, in a working directory of
-// its own, with everything that must always hold checked after every frame.
+// testkit/plugin_run.h - the real plug-in in the stand-in host, in a temporary working directory of
+// its own: the one harness that tests, fuzzers and benchmarks drive it through, with the rules
+// that must hold in every frame checked after each.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "settings/settings.h"
 #include "sim/core/standin_host.h"
+#include "testkit/temp_dir.h"
 
-// A fresh temporary directory, made the working directory for the object's lifetime.
-class WorkDir {
-public:
-  WorkDir();
-  ~WorkDir();
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
+// The usual quillon.ini: every setting at the value the release ships.
+inline constexpr const char* defaultIni = "[CONFIGURATION]\n"
+                                          "activateKeyScript=F5\n"
+                                          "infiniteNitro=0\n"
+                                          "maxVel=300\n"
+                                          "screenEffect=1\n"
+                                          "soundEffect=1\n"
+                                          "useWKey=1\n"
+                                          "allVehicles=0\n";
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path iniPath() const { return path_ / "quillon.ini"; }
-  void writeIni(std::string_view contents); // replaces whatever stands at quillon.ini
-  void removeIni();
-  void makeIniDirectory(); // a directory where the file should be
-
-private:
-  std::filesystem::path path_, previous_;
-};
+inline constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF7 = 0x76;
 
 // What one frame showed; the fuzzers turn it into feedback.
 struct FrameFacts {
@@ -48,16 +42,21 @@ public:
   ~PluginRun();
 
   World world;
-  WorkDir dir;
+  TempDir dir;            // the working directory, where the plug-in looks for quillon.ini
+  HostOptions options;    // the clock of the next load
+  bool checkRules = true; // after each frame; off, a frame fails only on a host error
 
   bool load(); // false, with the reason in problem(), if the plug-in did not come up
+  void unload();
+  // Unloaded, with a fresh world and an empty directory, as if just made.
+  void restart();
   // One frame, then the checks; false from the first broken check or host error on.
   bool frame();
   bool frames(std::uint64_t count);
   const std::string& problem() const { return problem_; }
 
   void sendKey(std::uint32_t key, bool down) { host_->sendKey(key, down); }
-  void tap(std::uint32_t key);
+  void tap(std::uint32_t key); // pressed and released before the next frame
 
   StandInHost& host() { return *host_; }
   const PluginState& state() const { return state_; }
@@ -70,18 +69,20 @@ public:
   std::uint64_t framesRun() const { return framesRun_; }
   std::uint64_t passes() const { return passes_; }
 
+  // The natives called in the most recent frame, by name.
+  std::vector<std::string> lastFrameCalls() const;
+  int countInLastFrame(const char* name) const;
+  // Fill width of the gauge in pixels, from the last fill rectangle drawn this frame; -1 if none.
+  float gaugeFillPixels() const;
+
 private:
   bool fail(std::string what);
   std::string brokenRule(bool playerDead, bool wasActive);
 
-  HostOptions options_;
   std::string pluginPath_;
-  std::unique_ptr<StandInHost> host_;
+  std::unique_ptr<StandInHost> host_; // after the directory and the world: unloaded first
   PluginState state_;
   FrameFacts facts_;
   std::uint64_t framesRun_ = 0, passes_ = 0;
   std::string problem_;
 };
-
-inline constexpr const char* missingFileMessage =
-    "-= File quillon.ini not found. Using F5 as default key. =-";

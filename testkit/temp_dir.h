@@ -1,0 +1,29 @@
+// testkit/temp_dir.h - a fresh directory under the system's temporary folder, gone with everything
+// in it when the object goes; entered, it is the process's working directory meanwhile.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class TempDir {
+public:
+  enum Entry { Enter, StayOutside };
+  explicit TempDir(Entry entry = Enter, std::string_view prefix = "quillon");
+  ~TempDir(); // back to the caller's working directory first, when it was entered
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path file(std::string_view name) const { return path_ / name; }
+  // Replaces whatever stands at the name (a directory included); returns the path.
+  std::string write(std::string_view name, std::string_view contents);
+  void clear(); // empty again, as if fresh
+
+  std::filesystem::path iniPath() const { return file("quillon.ini"); }
+  void writeIni(std::string_view contents) { write("quillon.ini", contents); }
+  void removeIni();
+  void makeIniDirectory(); // a directory where the file should be
+
+private:
+  std::filesystem::path path_, previous_;
+};

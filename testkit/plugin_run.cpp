@@ -7,16 +7,13 @@
 #include <cmath>
 #include <optional>
 
+#include "host/slots.h"
 #include "testkit/texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-float floatSlot(std::uint64_t slot) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(slot & 0xFFFFFFFFu));
-}
-std::int32_t intSlot(std::uint64_t slot) { return static_cast<std::int32_t>(slot & 0xFFFFFFFFu); }
 bool sameFloat(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
          (std::isnan(a) && std::isnan(b));
@@ -33,15 +30,15 @@ std::string brokenSpeedRule(const std::vector<CallRecord>& calls) {
   std::optional<std::pair<std::int32_t, float>> lastRead;
   for (const CallRecord& call : calls) {
     if (call.native->id == Native::GET_ENTITY_SPEED) {
-      lastRead = {intSlot(call.args[0]), floatSlot(call.result)};
+      lastRead = {fromSlot<std::int32_t>(call.args[0]), fromSlot<float>(call.result)};
     } else if (call.native->id == Native::SET_VEHICLE_FORWARD_SPEED) {
       if (++speedSets > 2) return "more than two SET_VEHICLE_FORWARD_SPEED in one frame";
       if (!lastRead) return "SET_VEHICLE_FORWARD_SPEED without a fresh GET_ENTITY_SPEED before it";
       const float expected = lastRead->second * 0.02f + lastRead->second;
-      const float set = floatSlot(call.args[1]);
-      if (intSlot(call.args[0]) != lastRead->first || !sameFloat(set, expected))
-        return "SET_VEHICLE_FORWARD_SPEED(" + std::to_string(intSlot(call.args[0])) + ", " +
-               std::to_string(set) + ") after reading " + std::to_string(lastRead->second) +
+      const float set = fromSlot<float>(call.args[1]);
+      if (fromSlot<std::int32_t>(call.args[0]) != lastRead->first || !sameFloat(set, expected))
+        return "SET_VEHICLE_FORWARD_SPEED(" + std::to_string(fromSlot<std::int32_t>(call.args[0])) +
+               ", " + std::to_string(set) + ") after reading " + std::to_string(lastRead->second) +
                " from " + std::to_string(lastRead->first);
       lastRead.reset();
     }

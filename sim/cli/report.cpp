@@ -2,8 +2,8 @@
 #include "sim/cli/report.h"
 
 #include <algorithm>
-#include <bit>
 
+#include "host/slots.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 
@@ -14,11 +14,6 @@ void writeCsvText(std::ostream& out, const std::string& text) {
   for (char c : text)
     out << (c == '"' ? "\"\"" : std::string(1, c));
   out << '"';
-}
-
-std::int32_t slotInt(std::uint64_t slot) { return static_cast<std::int32_t>(slot & 0xFFFFFFFFu); }
-float slotFloat(std::uint64_t slot) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(slot));
 }
 
 } // namespace
@@ -32,7 +27,7 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
     if (i) out << ',';
     switch (native.args[i]) {
     case 'f':
-      out << floatText(slotFloat(call.args[i]));
+      out << floatText(fromSlot<float>(call.args[i]));
       break;
     case 's':
       out << (call.args[i] ? jsonString(call.texts[text++]) : "null");
@@ -41,19 +36,19 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
       out << "null";
       break; // an address: it differs from run to run, its value is in outs
     default:
-      out << slotInt(call.args[i]);
+      out << fromSlot<std::int32_t>(call.args[i]);
     }
   }
   out << "],\"result\":";
   switch (native.result) {
   case 'i':
-    out << slotInt(call.result);
+    out << fromSlot<std::int32_t>(call.result);
     break;
   case 'b':
-    out << (slotInt(call.result) ? "true" : "false");
+    out << (fromSlot<bool>(call.result) ? "true" : "false");
     break;
   case 'f':
-    out << floatText(slotFloat(call.result));
+    out << floatText(fromSlot<float>(call.result));
     break;
   default:
     out << "null";

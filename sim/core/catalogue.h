@@ -1,61 +1,41 @@
-// sim/core/catalogue.h - every native the stand-in game answers: hash, name, argument kinds.
+// sim/core/catalogue.h - the natives the stand-in game answers, found by name or by hash.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-enum class Native : std::uint8_t {
-  PLAYER_PED_ID,
-  GET_VEHICLE_PED_IS_USING,
-  GET_PLAYERS_LAST_VEHICLE,
-  DOES_ENTITY_EXIST,
-  IS_PLAYER_DEAD,
-  IS_ENTITY_DEAD,
-  IS_PED_IN_VEHICLE,
-  IS_PED_IN_ANY_PLANE,
-  IS_PED_IN_ANY_HELI,
-  IS_PED_IN_ANY_BOAT,
-  IS_PED_IN_ANY_TRAIN,
-  GET_ENTITY_SPEED,
-  IS_ENTITY_IN_AIR,
-  IS_VEHICLE_ON_ALL_WHEELS,
-  SET_VEHICLE_FORWARD_SPEED,
-  IS_CONTROL_PRESSED,
-  DISABLE_CONTROL_ACTION,
-  ANIMPOSTFX_PLAY,
-  PLAY_SOUND_FRONTEND,
-  GET_SCREEN_RESOLUTION,
-  SET_TEXT_FONT,
-  SET_TEXT_SCALE,
-  SET_TEXT_COLOUR,
-  SET_TEXT_WRAP,
-  SET_TEXT_CENTRE,
-  SET_TEXT_DROPSHADOW,
-  SET_TEXT_EDGE,
-  BEGIN_TEXT_COMMAND_DISPLAY_TEXT,
-  ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME,
-  END_TEXT_COMMAND_DISPLAY_TEXT,
-  BEGIN_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING,
-  END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING,
-  GET_RENDERED_CHARACTER_HEIGHT,
-  DRAW_RECT,
-  BEGIN_TEXT_COMMAND_THEFEED_POST,
-  END_TEXT_COMMAND_THEFEED_POST_TICKER,
-};
-constexpr int nativeCount = 36;
+#include "host/native_list.h"
 
-// Argument kinds, one letter per slot: i integer or handle, b boolean, f float, s string,
-// p address of a 32-bit integer written by the native. Result: v none, i, b or f.
-struct NativeInfo {
-  Native id;
-  std::uint64_t hash;
-  const char* name;
-  const char* args;
-  char result;
-  int argCount() const { return static_cast<int>(std::string_view(args).size()); }
-};
-
-extern const NativeInfo nativeCatalogue[nativeCount]; // in Native order
-
-const NativeInfo* findNative(std::uint64_t hash);    // null for a hash the game lacks
 const NativeInfo* findNative(std::string_view name); // null for an unknown name
-const NativeInfo& nativeInfo(Native id);
+
+// Where a hash lands in a table of nativePlaces: one multiply and a shift, with a multiplier
+// chosen at compile time so that no two natives share a place.
+constexpr std::size_t nativePlaces = 256;
+
+namespace catalogue_detail {
+constexpr std::size_t placeWith(std::uint64_t multiplier, std::uint64_t hash) {
+  return static_cast<std::size_t>((hash * multiplier) >> 56);
+}
+constexpr bool separates(std::uint64_t multiplier) {
+  bool taken[nativePlaces] = {};
+  for (const NativeInfo& native : nativeCatalogue) {
+    bool& place = taken[placeWith(multiplier, native.hash)];
+    if (place) return false;
+    place = true;
+  }
+  return true;
+}
+constexpr std::uint64_t findMultiplier() {
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15u; // odd, with well-mixed bits
+  for (int attempt = 0; attempt < 1000; ++attempt, multiplier += 0x6A09E667F3BCC90Au)
+    if (separates(multiplier)) return multiplier;
+  return 0;
+}
+} // namespace catalogue_detail
+
+inline constexpr std::uint64_t nativePlaceMultiplier = catalogue_detail::findMultiplier();
+static_assert(nativePlaceMultiplier != 0, "no multiplier gives every native a place of its own");
+
+constexpr std::size_t nativePlace(std::uint64_t hash) {
+  return catalogue_detail::placeWith(nativePlaceMultiplier, hash);
+}

@@ -1,5 +1,6 @@
 // sim/core/dispatch.h - the hook's init/push/call protocol over the world, with a call log.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,8 +9,8 @@
 #include "sim/core/catalogue.h"
 #include "sim/core/world.h"
 
-// A few values kept inside the record itself, so that logging a call needs no heap. The
-// catalogue is checked at start-up against these capacities.
+// A few values kept inside the record itself, so that logging a call needs no heap; the native
+// list is checked against these capacities when this is compiled.
 template <class T, std::size_t Capacity> class InlineList {
 public:
   static constexpr std::size_t capacity = Capacity;
@@ -25,12 +26,31 @@ private:
   std::size_t count_ = 0;
 };
 
+// The native call being made, as the hook's protocol builds it: nativeInit names it, each
+// nativePush64 adds an argument slot, nativeCall answers it into result.
+struct NativeCall {
+  static constexpr std::uint32_t notStarted = 0x80000000u; // argCount from a call to the next init
+  std::uint64_t hash = 0;
+  std::uint32_t argCount = notStarted;  // every push counts, even beyond the slots kept
+  std::array<std::uint64_t, 16> args{}; // pushes beyond these wrap: such a call is refused anyway
+  std::uint64_t result = 0;
+
+  void init(std::uint64_t native) {
+    hash = native;
+    argCount = 0;
+  }
+  void push(std::uint64_t slot) { args[argCount++ % args.size()] = slot; }
+  bool started() const { return argCount < notStarted; }
+};
+
 struct CallRecord {
   CallRecord() = default;
   // Fills the record in place: a log gains one for every native call.
   CallRecord(std::uint64_t frame, std::uint32_t tick, const NativeInfo* native,
-             const std::array<std::uint64_t, 8>& args)
-      : frame(frame), tick(tick), native(native), args(args) {}
+             const std::uint64_t* args)
+      : frame(frame), tick(tick), native(native) {
+    std::copy_n(args, native->argCount(), this->args.begin());
+  }
 
   std::uint64_t frame = 0;
   std::uint32_t tick = 0;
@@ -41,44 +61,29 @@ struct CallRecord {
   std::uint64_t result = 0;
 };
 
-// The catalogue by hash in a table of 256 places, with a multiplier chosen so that no two
-// natives share a place: finding a native is one multiply and one compare.
-struct NativeTable {
-  struct Place {
-    std::uint64_t hash = 0;
-    Native id{};
-    int argCount = -1; // an empty place matches no call
-  };
-  std::uint64_t multiplier = 0;
-  std::array<Place, 256> places{};
-  const Place& operator[](std::uint64_t hash) const { return places[(hash * multiplier) >> 56]; }
+// Each native at its place (catalogue.h) with its argument count and the world's answer: finding
+// a native is one multiply, one shift and one compare.
+struct NativePlace {
+  std::uint64_t hash = 0;
+  std::uint32_t argCount = NativeCall::notStarted; // an empty place matches no call
+  NativeAnswer answer = nullptr;
+  const NativeInfo* native = nullptr;
 };
+using NativeTable = std::array<NativePlace, nativePlaces>;
 
 class NativeDispatcher {
 public:
   explicit NativeDispatcher(World& world);
 
-  // Every native call passes here, so the protocol stays inline: start, push the arguments, then
-  // the call itself, which goes the short way for a known native with its argument count while
-  // nothing is logged or has failed.
-  void init(std::uint64_t hash) {
-    hash_ = hash;
-    place_ = &(*table_)[hash]; // found while the arguments are pushed
-    started_ = true;
-    argCount_ = 0;
-  }
-  void push(std::uint64_t slot) {
-    if (argCount_ < static_cast<int>(args_.size())) args_[argCount_] = slot;
-    ++argCount_; // beyond the slots, only counted: the call reports it
-  }
-  std::uint64_t* call() { // null once the run has failed
-    const NativeTable::Place& place = *place_;
-    if (!started_ || place.hash != hash_ || place.argCount != argCount_ || logging || failed())
-      return callCarefully();
-    started_ = false;
-    ++callCount;
-    result_ = world_.answer(place.id, args_.data());
-    return &result_;
+  // Every native call passes here, so the short way stays inline: a known native with its
+  // argument count, while nothing is logged or has failed. Null once the run has failed.
+  std::uint64_t* call(NativeCall& call) {
+    const NativePlace& place = (*table_)[nativePlace(call.hash)];
+    if (place.hash != call.hash || place.argCount != call.argCount || logging || failed())
+      return callCarefully(call);
+    call.argCount = NativeCall::notStarted;
+    call.result = place.answer(world_, call.args.data());
+    return &call.result;
   }
 
   void fail(std::string message); // keeps the first error
@@ -89,18 +94,11 @@ public:
   std::uint32_t tick = 0;
   bool logging = true; // off when nobody reads the log
   std::vector<CallRecord> log;
-  std::uint64_t callCount = 0;
 
 private:
-  std::uint64_t* callCarefully(); // checks the call, reports what is wrong, logs it
+  std::uint64_t* callCarefully(NativeCall& call); // checks the call, says what is wrong, logs it
   World& world_;
   const NativeTable* table_;
-  std::uint64_t hash_ = 0;
-  const NativeTable::Place* place_; // where hash_ would be in the table
-  bool started_ = false;
-  std::array<std::uint64_t, 8> args_{};
-  int argCount_ = 0;
-  std::uint64_t result_ = 0;
   std::string error_;
 };
 

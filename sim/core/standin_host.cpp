@@ -5,9 +5,11 @@
 
 namespace {
 StandInHost* currentHost = nullptr;
-// The dispatcher of the host whose script is running, null between frames: the script's own
-// native calls go straight to it, a few instructions each.
+// The dispatcher of the host whose script is running while no call is logged, null otherwise:
+// the script's own native calls go straight to it, a few instructions each.
 NativeDispatcher* scriptNatives = nullptr;
+// The native call being built; the plug-in makes one at a time, whichever host runs it.
+NativeCall pendingCall;
 std::atomic<std::uint32_t> idleTick{0}; // GetTickCount with no host alive
 } // namespace
 
@@ -81,7 +83,7 @@ bool StandInHost::runFrame() {
   if (script_ && !scriptStopped_) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
-    scriptNatives = &natives_;
+    if (!natives_.logging) scriptNatives = &natives_;
     fiber_->resume();
     scriptNatives = nullptr;
     inScript_ = false;
@@ -130,10 +132,10 @@ void StandInHost::scriptWait(std::uint32_t) {
 
 void StandInHost::nativeInit(std::uint64_t hash) {
   if (!isInScript()) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
-  natives_.init(hash);
+  pendingCall.init(hash);
 }
 
-void StandInHost::nativePush64(std::uint64_t slot) { natives_.push(slot); }
+void StandInHost::nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 
 std::uint64_t* StandInHost::nativeCall() {
   if (!isInScript()) {
@@ -143,7 +145,7 @@ std::uint64_t* StandInHost::nativeCall() {
     return &zero;
   }
   // A call the script made may already have been refused on the short way.
-  std::uint64_t* result = natives_.failed() ? nullptr : natives_.call();
+  std::uint64_t* result = natives_.failed() ? nullptr : natives_.call(pendingCall);
   if (!result) stopScript();
   return result;
 }
@@ -167,19 +169,14 @@ void scriptWait(std::uint32_t milliseconds) {
 }
 void nativeInit(std::uint64_t hash) {
   if (scriptNatives)
-    scriptNatives->init(hash);
+    pendingCall.init(hash);
   else if (currentHost)
     currentHost->nativeInit(hash);
 }
-void nativePush64(std::uint64_t slot) {
-  if (scriptNatives)
-    scriptNatives->push(slot);
-  else if (currentHost)
-    currentHost->nativePush64(slot);
-}
+void nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 std::uint64_t* nativeCall() {
   if (scriptNatives)
-    if (std::uint64_t* result = scriptNatives->call()) return result;
+    if (std::uint64_t* result = scriptNatives->call(pendingCall)) return result;
   static std::uint64_t zero;
   zero = 0;
   return currentHost ? currentHost->nativeCall() : &zero;

@@ -2,33 +2,51 @@
 #include "sim/core/world.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "host/slots.h"
 
 namespace {
 
 const char* const kindNames[] = {"car", "bike", "plane", "heli", "boat", "train"};
 
-std::int32_t intArg(std::uint64_t slot) { return static_cast<std::int32_t>(slot & 0xFFFFFFFFu); }
-bool boolArg(std::uint64_t slot) { return (slot & 0xFFFFFFFFu) != 0; }
-float floatArg(std::uint64_t slot) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(slot & 0xFFFFFFFFu));
-}
-const char* textArg(std::uint64_t slot) {
-  const char* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot));
-  return text ? text : "";
-}
-void writeIntArg(std::uint64_t slot, std::int32_t value) {
-  if (auto* out = reinterpret_cast<std::int32_t*>(static_cast<std::uintptr_t>(slot)))
-    std::memcpy(out, &value, sizeof value);
+const char* textOrEmpty(const char* text) { return text ? text : ""; }
+void writeThrough(std::int32_t* out, std::int32_t value) {
+  if (out) std::memcpy(out, &value, sizeof value);
 }
 
-std::uint64_t intResult(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-std::uint64_t boolResult(bool value) { return value ? 1 : 0; }
-std::uint64_t floatResult(float value) { return std::bit_cast<std::uint32_t>(value); }
+// One native's answer from its slots: the arguments decoded as the member's signature says, the
+// result encoded; the signature must have the kinds the native list gives.
+template <Native id, auto member> struct AnswerFromSlots;
+template <Native id, class Result, class... Args, Result (World::*member)(Args...)>
+struct AnswerFromSlots<id, member> {
+  static_assert(hasKinds<Result, Args...>(nativeInfo(id)),
+                "the world's answer differs from the native list in its argument or result kinds");
+  static std::uint64_t answer(World& world, const std::uint64_t* args) {
+    return answerWith(world, args, std::index_sequence_for<Args...>{});
+  }
+  template <std::size_t... at>
+  static std::uint64_t answerWith(World& world, const std::uint64_t* args,
+                                  std::index_sequence<at...>) {
+    if constexpr (std::is_void_v<Result>) {
+      (world.*member)(fromSlot<Args>(args[at])...);
+      return 0;
+    } else {
+      return toSlot((world.*member)(fromSlot<Args>(args[at])...));
+    }
+  }
+};
 
 } // namespace
+
+const NativeAnswer World::answers[nativeCount] = {
+#define QUILLON_WORLD_ANSWER(name, hash, args, result)                                             \
+  &AnswerFromSlots<Native::name, &World::name>::answer,
+    QUILLON_NATIVES(QUILLON_WORLD_ANSWER)
+#undef QUILLON_WORLD_ANSWER
+};
 
 const char* vehicleKindName(VehicleKind kind) { return kindNames[static_cast<int>(kind)]; }
 
@@ -112,139 +130,156 @@ bool World::isPlayerIn(std::int32_t ped, VehicleKind kind) {
   return v && v->kind == kind;
 }
 
-std::uint64_t World::answer(Native id, const std::uint64_t* args) {
-  switch (id) {
-  case Native::PLAYER_PED_ID:
-    return intResult(playerPed);
-  case Native::GET_VEHICLE_PED_IS_USING:
-    return intResult(intArg(args[0]) == playerPed && playerExists ? usingVehicle : 0);
-  case Native::GET_PLAYERS_LAST_VEHICLE:
-    return intResult(lastVehicle);
-  case Native::DOES_ENTITY_EXIST: {
-    const std::int32_t entity = intArg(args[0]);
-    if (entity == playerPed) return boolResult(playerExists);
-    const SimVehicle* v = vehicle(entity);
-    return boolResult(v && v->exists);
-  }
-  case Native::IS_PLAYER_DEAD:
-    return boolResult(intArg(args[0]) == playerPed && playerDead);
-  case Native::IS_ENTITY_DEAD:
-    return boolResult(intArg(args[0]) == playerPed && playerDead);
-  case Native::IS_PED_IN_VEHICLE:
-    return boolResult(intArg(args[0]) == playerPed && playerExists && usingVehicle != 0 &&
-                      usingVehicle == intArg(args[1]));
-  case Native::IS_PED_IN_ANY_PLANE:
-    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Plane));
-  case Native::IS_PED_IN_ANY_HELI:
-    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Heli));
-  case Native::IS_PED_IN_ANY_BOAT:
-    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Boat));
-  case Native::IS_PED_IN_ANY_TRAIN:
-    return boolResult(isPlayerIn(intArg(args[0]), VehicleKind::Train));
-  case Native::GET_ENTITY_SPEED: {
-    const std::int32_t entity = intArg(args[0]);
-    const SimVehicle* v = entity == playerPed ? playerVehicle() : vehicle(entity);
-    return floatResult(v ? v->speed : 0.0f);
-  }
-  case Native::IS_ENTITY_IN_AIR: {
-    const SimVehicle* v = vehicle(intArg(args[0]));
-    return boolResult(v && v->inAir);
-  }
-  case Native::IS_VEHICLE_ON_ALL_WHEELS: {
-    const SimVehicle* v = vehicle(intArg(args[0]));
-    return boolResult(v && v->onAllWheels);
-  }
-  case Native::SET_VEHICLE_FORWARD_SPEED: {
-    const float speed = floatArg(args[1]);
-    if (SimVehicle* v = vehicle(intArg(args[0]))) v->speed = speed; // felt at once
-    frame.speedsSet.push_back({intArg(args[0]), speed});
-    return 0;
-  }
-  case Native::IS_CONTROL_PRESSED:
-    return boolResult(intArg(args[0]) == 0 && isControlHeld(intArg(args[1])));
-  case Native::DISABLE_CONTROL_ACTION:
-    frame.disabledControls.push_back(intArg(args[1]));
-    return 0;
-  case Native::ANIMPOSTFX_PLAY:
-    frame.effects.emplace_back(textArg(args[0]));
-    return 0;
-  case Native::PLAY_SOUND_FRONTEND:
-    frame.sounds.push_back({intArg(args[0]), textArg(args[1]), textArg(args[2])});
-    return 0;
-  case Native::GET_SCREEN_RESOLUTION:
-    writeIntArg(args[0], screenWidth);
-    writeIntArg(args[1], screenHeight);
-    return 0;
-  case Native::SET_TEXT_FONT:
-    style_.font = intArg(args[0]);
-    return 0;
-  case Native::SET_TEXT_SCALE:
-    style_.scaleX = floatArg(args[0]);
-    style_.scaleY = floatArg(args[1]);
-    return 0;
-  case Native::SET_TEXT_COLOUR:
-    style_.red = intArg(args[0]);
-    style_.green = intArg(args[1]);
-    style_.blue = intArg(args[2]);
-    style_.alpha = intArg(args[3]);
-    return 0;
-  case Native::SET_TEXT_WRAP:
-    style_.wrapStart = floatArg(args[0]);
-    style_.wrapEnd = floatArg(args[1]);
-    return 0;
-  case Native::SET_TEXT_CENTRE:
-    style_.centre = boolArg(args[0]);
-    return 0;
-  case Native::SET_TEXT_DROPSHADOW:
-    for (int i = 0; i < 5; ++i)
-      style_.dropShadow[i] = intArg(args[i]);
-    return 0;
-  case Native::SET_TEXT_EDGE:
-    for (int i = 0; i < 5; ++i)
-      style_.edge[i] = intArg(args[i]);
-    return 0;
-  case Native::BEGIN_TEXT_COMMAND_DISPLAY_TEXT:
-    command_ = TextCommand::Display;
-    component_.clear();
-    return 0;
-  case Native::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME:
-    component_ += textArg(args[0]);
-    return 0;
-  case Native::END_TEXT_COMMAND_DISPLAY_TEXT:
-    if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
-      frame.texts.push_back({component_, floatArg(args[0]), floatArg(args[1]), style_});
-      style_ = TextStyle{};
-    }
-    command_ = TextCommand::None;
-    return 0;
-  case Native::BEGIN_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING:
-    command_ = TextCommand::CountLines;
-    component_.clear();
-    return 0;
-  case Native::END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING: {
-    const bool counting = command_ == TextCommand::CountLines;
-    command_ = TextCommand::None;
+std::int32_t World::PLAYER_PED_ID() { return playerPed; }
+
+std::int32_t World::GET_VEHICLE_PED_IS_USING(std::int32_t ped) {
+  return ped == playerPed && playerExists ? usingVehicle : 0;
+}
+
+std::int32_t World::GET_PLAYERS_LAST_VEHICLE() { return lastVehicle; }
+
+bool World::DOES_ENTITY_EXIST(std::int32_t entity) {
+  if (entity == playerPed) return playerExists;
+  const SimVehicle* v = vehicle(entity);
+  return v && v->exists;
+}
+
+bool World::IS_PLAYER_DEAD(std::int32_t ped) { return ped == playerPed && playerDead; }
+
+bool World::IS_ENTITY_DEAD(std::int32_t entity) { return entity == playerPed && playerDead; }
+
+bool World::IS_PED_IN_VEHICLE(std::int32_t ped, std::int32_t vehicle, bool) {
+  return ped == playerPed && playerExists && usingVehicle != 0 && usingVehicle == vehicle;
+}
+
+bool World::IS_PED_IN_ANY_PLANE(std::int32_t ped) { return isPlayerIn(ped, VehicleKind::Plane); }
+bool World::IS_PED_IN_ANY_HELI(std::int32_t ped) { return isPlayerIn(ped, VehicleKind::Heli); }
+bool World::IS_PED_IN_ANY_BOAT(std::int32_t ped) { return isPlayerIn(ped, VehicleKind::Boat); }
+bool World::IS_PED_IN_ANY_TRAIN(std::int32_t ped) { return isPlayerIn(ped, VehicleKind::Train); }
+
+float World::GET_ENTITY_SPEED(std::int32_t entity) {
+  const SimVehicle* v = entity == playerPed ? playerVehicle() : vehicle(entity);
+  return v ? v->speed : 0.0f;
+}
+
+bool World::IS_ENTITY_IN_AIR(std::int32_t entity) {
+  const SimVehicle* v = vehicle(entity);
+  return v && v->inAir;
+}
+
+bool World::IS_VEHICLE_ON_ALL_WHEELS(std::int32_t handle) {
+  const SimVehicle* v = vehicle(handle);
+  return v && v->onAllWheels;
+}
+
+void World::SET_VEHICLE_FORWARD_SPEED(std::int32_t handle, float speed) {
+  if (SimVehicle* v = vehicle(handle)) v->speed = speed; // felt at once
+  frame.speedsSet.push_back({handle, speed});
+}
+
+bool World::IS_CONTROL_PRESSED(std::int32_t group, std::int32_t control) {
+  return group == 0 && isControlHeld(control);
+}
+
+void World::DISABLE_CONTROL_ACTION(std::int32_t, std::int32_t control, bool) {
+  frame.disabledControls.push_back(control);
+}
+
+void World::ANIMPOSTFX_PLAY(const char* effect, std::int32_t, bool) {
+  frame.effects.emplace_back(textOrEmpty(effect));
+}
+
+void World::PLAY_SOUND_FRONTEND(std::int32_t soundId, const char* sound, const char* soundSet,
+                                bool) {
+  frame.sounds.push_back({soundId, textOrEmpty(sound), textOrEmpty(soundSet)});
+}
+
+void World::GET_SCREEN_RESOLUTION(std::int32_t* width, std::int32_t* height) {
+  writeThrough(width, screenWidth);
+  writeThrough(height, screenHeight);
+}
+
+void World::SET_TEXT_FONT(std::int32_t font) { style_.font = font; }
+
+void World::SET_TEXT_SCALE(float scale, float size) {
+  style_.scaleX = scale;
+  style_.scaleY = size;
+}
+
+void World::SET_TEXT_COLOUR(std::int32_t red, std::int32_t green, std::int32_t blue,
+                            std::int32_t alpha) {
+  style_.red = red;
+  style_.green = green;
+  style_.blue = blue;
+  style_.alpha = alpha;
+}
+
+void World::SET_TEXT_WRAP(float start, float end) {
+  style_.wrapStart = start;
+  style_.wrapEnd = end;
+}
+
+void World::SET_TEXT_CENTRE(bool centre) { style_.centre = centre; }
+
+void World::SET_TEXT_DROPSHADOW(std::int32_t distance, std::int32_t red, std::int32_t green,
+                                std::int32_t blue, std::int32_t alpha) {
+  const std::int32_t values[5] = {distance, red, green, blue, alpha};
+  std::copy(std::begin(values), std::end(values), style_.dropShadow);
+}
+
+void World::SET_TEXT_EDGE(std::int32_t p0, std::int32_t red, std::int32_t green, std::int32_t blue,
+                          std::int32_t alpha) {
+  const std::int32_t values[5] = {p0, red, green, blue, alpha};
+  std::copy(std::begin(values), std::end(values), style_.edge);
+}
+
+void World::BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char*) {
+  command_ = TextCommand::Display;
+  component_.clear();
+}
+
+void World::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text) {
+  component_ += textOrEmpty(text);
+}
+
+void World::END_TEXT_COMMAND_DISPLAY_TEXT(float x, float y) {
+  if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
+    frame.texts.push_back({component_, x, y, style_});
     style_ = TextStyle{};
-    if (!counting) return intResult(0);
-    return intResult(
-        1 + static_cast<std::int32_t>(std::count(component_.begin(), component_.end(), '\n')));
   }
-  case Native::GET_RENDERED_CHARACTER_HEIGHT:
-    return floatResult(floatArg(args[0]) * characterHeightPerScale);
-  case Native::DRAW_RECT:
-    frame.rects.push_back({floatArg(args[0]), floatArg(args[1]), floatArg(args[2]),
-                           floatArg(args[3]), intArg(args[4]), intArg(args[5]), intArg(args[6]),
-                           intArg(args[7])});
-    return 0;
-  case Native::BEGIN_TEXT_COMMAND_THEFEED_POST:
-    command_ = TextCommand::FeedPost;
-    component_.clear();
-    return 0;
-  case Native::END_TEXT_COMMAND_THEFEED_POST_TICKER:
-    if (command_ != TextCommand::FeedPost) return intResult(-1);
-    command_ = TextCommand::None;
-    frame.feedPosts.push_back(component_);
-    return intResult(nextFeedId_++);
-  }
-  return 0;
+  command_ = TextCommand::None;
+}
+
+void World::BEGIN_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING(const char*) {
+  command_ = TextCommand::CountLines;
+  component_.clear();
+}
+
+std::int32_t World::END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING(float, float) {
+  const bool counting = command_ == TextCommand::CountLines;
+  command_ = TextCommand::None;
+  style_ = TextStyle{};
+  if (!counting) return 0;
+  return 1 + static_cast<std::int32_t>(std::count(component_.begin(), component_.end(), '\n'));
+}
+
+float World::GET_RENDERED_CHARACTER_HEIGHT(float size, std::int32_t) {
+  return size * characterHeightPerScale;
+}
+
+void World::DRAW_RECT(float x, float y, float width, float height, std::int32_t red,
+                      std::int32_t green, std::int32_t blue, std::int32_t alpha) {
+  frame.rects.push_back({x, y, width, height, red, green, blue, alpha});
+}
+
+void World::BEGIN_TEXT_COMMAND_THEFEED_POST(const char*) {
+  command_ = TextCommand::FeedPost;
+  component_.clear();
+}
+
+std::int32_t World::END_TEXT_COMMAND_THEFEED_POST_TICKER(bool, bool) {
+  if (command_ != TextCommand::FeedPost) return -1;
+  command_ = TextCommand::None;
+  frame.feedPosts.push_back(component_);
+  return nextFeedId_++;
 }

@@ -46,7 +46,7 @@ public:
   void keyboardHandlerUnregister(KeyboardHandler handler);
   void scriptWait();
   void nativeInit(std::uint64_t hash);
-  void nativePush64(std::uint64_t slot) { natives_.push(slot); }
+  void nativePush64(std::uint64_t slot) { call_.push(slot); }
   std::uint64_t* nativeCall();
 
 private:
@@ -56,6 +56,7 @@ private:
 
   World world_;
   NativeDispatcher natives_{world_};
+  NativeCall call_;           // the native call being built
   std::list<Script> scripts_; // stable addresses: each fiber holds its own entry
   Script* current_ = nullptr; // the script whose fiber runs now
   LPVOID hostFiber_ = nullptr;
@@ -130,7 +131,7 @@ void Host::scriptWait() {
 
 void Host::nativeInit(std::uint64_t hash) {
   if (!current_) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
-  natives_.init(hash);
+  call_.init(hash);
 }
 
 std::uint64_t* Host::nativeCall() {
@@ -139,7 +140,7 @@ std::uint64_t* Host::nativeCall() {
     natives_.fail("nativeCall called outside the script");
     return &(zero = 0);
   }
-  std::uint64_t* result = natives_.call();
+  std::uint64_t* result = natives_.call(call_);
   if (!result) stopScript();
   return result;
 }

@@ -4,28 +4,19 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <optional>
-#include <tuple>
 
+#include "quillon_version.h"
 #include "sim/cli/ini_check.h"
-#include "sim/cli/report.h"
+#include "sim/cli/run_command.h"
 #include "sim/cli/scenario_file.h"
-#include "sim/pics/pics.h"
+#include "sim/cli/suggest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RunCommand {
-  std::string scenarioPath;
-  bool quiet = false;
-  std::string tracePath, csvPath, plotPath, pluginPath;
-  std::vector<std::string> snapshots; // TIME=FILE
-  std::string filmstrip;              // FROM:TO:STEP=FILE
-};
 
 #ifdef _WIN32
 constexpr char pluginFileName[] = "quillon.asi";
@@ -48,133 +39,18 @@ std::string defaultPluginPath() {
   return self.empty() ? pluginFileName : (self.parent_path() / pluginFileName).string();
 }
 
-int usageError(const std::string& message) {
-  std::cerr << "quillon-sim: " << message << "\n";
-  return 2;
-}
-
-// Output files may name folders that do not exist yet.
-bool prepareOutput(const std::string& path, std::string& error) {
-  const fs::path parent = fs::path(path).parent_path();
-  std::error_code code;
-  if (!parent.empty()) fs::create_directories(parent, code);
-  if (code) error = "cannot create the folder " + parent.string() + ": " + code.message();
-  return !code;
-}
-
-bool parseSnapshots(const RunCommand& command, const Scenario& scenario,
-                    std::vector<std::pair<double, std::string>>& asks, std::string& error) {
-  for (const std::string& ask : command.snapshots) {
-    const std::size_t equals = ask.find('=');
-    std::size_t used = 0;
-    double time = -1;
-    try {
-      if (equals != std::string::npos) time = std::stod(ask.substr(0, equals), &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (equals == std::string::npos || used != equals || time < 0 || equals + 1 == ask.size()) {
-      error = "--snapshot " + ask + ": write TIME=FILE.png, e.g. --snapshot 6.0=hud.png";
-      return false;
-    }
-    if (scenario.frameAt(time) >= scenario.frameCount()) {
-      error = "--snapshot " + ask + ": " + ask.substr(0, equals) +
-              " s is past the end of the run (" + formatSeconds(scenario.duration) + " s)";
-      return false;
-    }
-    asks.push_back({time, ask.substr(equals + 1)});
-    if (!prepareOutput(asks.back().second, error)) return false;
-  }
-  return true;
-}
-
-int runCommand(const RunCommand& command) {
-  Scenario scenario;
-  try {
-    scenario = command.scenarioPath.empty() ? parseScenario(demoScenarioText(), "demo.toml")
-                                            : loadScenarioFile(command.scenarioPath);
-  } catch (const ScenarioError& error) {
-    std::cerr << error.what() << "\n";
-    return 2;
-  }
-  const std::string plugin = command.pluginPath.empty() ? defaultPluginPath() : command.pluginPath;
-  if (!fs::exists(plugin))
-    return usageError("no plug-in at " + plugin + "; build it, or name it with --plugin PATH");
-
-  std::vector<std::pair<double, std::string>> asks;
-  std::string error;
-  if (!parseSnapshots(command, scenario, asks, error)) return usageError(error);
-  for (const std::string* path : {&command.tracePath, &command.csvPath, &command.plotPath})
-    if (!path->empty() && !prepareOutput(*path, error)) return usageError(error);
-  if (!command.plotPath.empty() && !command.plotPath.ends_with(".svg") &&
-      !command.plotPath.ends_with(".png"))
-    return usageError("--plot " + command.plotPath + ": the plot is written as .svg or .png");
-
-  ObserverList observers;
-  TimelinePrinter printer(std::cout);
-  if (!command.quiet) {
-    printHeading(std::cout, scenario);
-    observers.add(&printer);
-  }
-  std::ofstream trace, csv;
-  TraceWriter traceWriter(trace);
-  if (!command.tracePath.empty()) {
-    trace.open(command.tracePath, std::ios::binary | std::ios::trunc);
-    if (!trace) return usageError("cannot write " + command.tracePath);
-    observers.add(&traceWriter);
-  }
-  std::optional<CsvWriter> csvWriter;
-  if (!command.csvPath.empty()) {
-    csv.open(command.csvPath, std::ios::binary | std::ios::trunc);
-    if (!csv) return usageError("cannot write " + command.csvPath);
-    observers.add(&csvWriter.emplace(csv));
-  }
-  SnapshotCollector snapshots(scenario, asks);
-  observers.add(&snapshots);
-  FilmstripAsk stripAsk;
-  if (!command.filmstrip.empty() &&
-      (!parseFilmstrip(command.filmstrip, scenario, stripAsk, error) ||
-       !prepareOutput(stripAsk.path, error)))
-    return usageError(error);
-  FilmstripCollector filmstrip(scenario, command.filmstrip.empty() ? FilmstripAsk{} : stripAsk);
-  if (!command.filmstrip.empty()) observers.add(&filmstrip);
-  PlotSummary plot(scenario);
-  if (!command.plotPath.empty()) observers.add(&plot);
-
-  const RunResult result = runScenario(
-      scenario,
-      {.pluginPath = plugin, .observer = &observers, .recordCalls = !command.tracePath.empty()});
-  if (!result.setupError.empty()) return usageError(result.setupError);
-  printOutcome(std::cout, scenario, result);
-
-  bool written = true;
-  auto report = [&](bool ok, const std::string& what) {
-    if (!ok)
-      std::cerr << "quillon-sim: " << error << "\n";
-    else if (!command.quiet)
-      std::cout << what << "\n";
-    written = written && ok;
-  };
-  for (auto [stream, path, what] : {std::tuple{&trace, &command.tracePath, "trace: "},
-                                    std::tuple{&csv, &command.csvPath, "csv: "}}) {
-    if (path->empty()) continue;
-    stream->close();
-    error = "cannot write " + *path;
-    report(static_cast<bool>(*stream), what + *path);
-  }
-  if (!command.plotPath.empty())
-    report(writePlot(command.plotPath, plot, result.held, error), "plot: " + command.plotPath);
-  for (SnapshotCollector::Request& request : snapshots.requests()) {
-    if (!request.taken) continue; // the run stopped before that frame
-    report(writeSnapshot(request.path, request.hud, error),
-           "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
-               std::to_string(request.hud.frame) + "): " + request.path);
-  }
-  if (filmstrip.framesTaken() > 0)
-    report(filmstrip.write(error), "film strip: " + filmstrip.path());
-  releasePictureCaches();
-  if (!written) return 2;
-  return result.exitCode();
+// A first word that is not an option must be a subcommand; say which words are.
+bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return true;
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands({}))
+    names.push_back(sub->get_name());
+  if (std::find(names.begin(), names.end(), argv[1]) != names.end()) return true;
+  const std::string guess = closestName(argv[1], names);
+  std::cerr << "quillon-sim: unknown subcommand \"" << argv[1] << "\""
+            << (guess.empty() ? "" : "; did you mean \"" + guess + "\"?")
+            << " (subcommands: run, ini, demo, help; see quillon-sim --help)\n";
+  return false;
 }
 
 } // namespace
@@ -184,21 +60,36 @@ int main(int argc, char** argv) {
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};
   app.name("quillon-sim");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "quillon-sim " QUILLON_VERSION);
 
   RunCommand run;
   CLI::App* runApp = app.add_subcommand(
       "run", "Run the plug-in through a scenario (the built-in demo drive when none is given) and "
              "print a timeline of what it did. Exit 0 when every expectation holds, 1 when one "
              "fails, 2 for a bad scenario or option.");
-  runApp->add_option("scenario", run.scenarioPath, "Scenario file (TOML); see docs/scenarios.md")
-      ->check(CLI::ExistingFile)
-      ->type_name("SCENARIO.toml");
+  runApp
+      ->add_option("scenarios", run.paths,
+                   "Scenario files (TOML; see docs/scenarios.md) and folders of them")
+      ->type_name("SCENARIO.toml|FOLDER");
   runApp->add_flag("-q,--quiet", run.quiet, "Print only failures and the summary line");
   runApp->add_option("--trace", run.tracePath, "Write every native call, one JSON object a line")
       ->type_name("FILE.jsonl");
   runApp
       ->add_option("--csv", run.csvPath, "Write one row per frame: speed, reserve, what was drawn")
       ->type_name("FILE.csv");
+  runApp->add_option("--trace-natives", run.traceNatives, "The trace keeps only these natives")
+      ->delimiter(',')
+      ->type_name("NAME,...");
+  runApp->add_option("--trace-from", run.traceFrom, "The trace starts at this time (seconds)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS");
+  runApp->add_option("--trace-to", run.traceTo, "The trace ends after this time (seconds)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS");
+  runApp
+      ->add_option("--events", run.eventsPath,
+                   "Write the timeline, one JSON object a line, with the settings read")
+      ->type_name("FILE.jsonl");
   runApp->add_option("--plot", run.plotPath, "Draw speed and reserve over time (.svg or .png)")
       ->type_name("FILE");
   runApp
@@ -214,6 +105,10 @@ int main(int argc, char** argv) {
                    std::string("The plug-in to load (default: ") + pluginFileName +
                        " beside quillon-sim)")
       ->type_name("PATH");
+  runApp
+      ->add_option("--junit", run.junitPath,
+                   "Write JUnit XML for CI: a test case per expectation of every scenario")
+      ->type_name("FILE.xml");
 
   std::string iniPath;
   bool json = false;
@@ -225,13 +120,31 @@ int main(int argc, char** argv) {
 
   CLI::App* demoApp = app.add_subcommand(
       "demo", "Print the built-in demo scenario (a starting point for your own)");
+  std::string helpTopic;
+  CLI::App* helpApp = app.add_subcommand("help", "Print this help, or a subcommand's");
+  helpApp->add_option("subcommand", helpTopic, "run, ini or demo")->type_name("SUBCOMMAND");
 
+  if (!knownSubcommand(app, argc, argv)) return 2;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }
-  if (*runApp) return runCommand(run);
+  if (*helpApp) {
+    const CLI::App* topic = &app;
+    if (!helpTopic.empty()) try {
+        topic = app.get_subcommand(helpTopic);
+      } catch (const CLI::OptionNotFound&) {
+        std::cerr << "quillon-sim: no subcommand \"" << helpTopic << "\" (run, ini, demo)\n";
+        return 2;
+      }
+    std::cout << topic->help();
+    return 0;
+  }
+  if (*runApp) {
+    if (run.pluginPath.empty()) run.pluginPath = defaultPluginPath();
+    return runCommand(run);
+  }
   if (*iniApp) return runIniCommand(iniPath, json, std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;

@@ -3,6 +3,8 @@
 #include "sim/cli/scenario_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <toml++/toml.h>
@@ -10,6 +12,8 @@
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/scenario/runner.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -117,19 +121,22 @@ public:
   std::optional<std::pair<double, double>> range(const std::string& key) const {
     const toml::node* node = get(key);
     if (!node) return std::nullopt;
+    return rangeOf(key, *node);
+  }
+  std::pair<double, double> rangeOf(const std::string& key, const toml::node& node) const {
     auto numberOf = [&](const toml::node& item) {
       if (!item.is_number()) wrongType(key, item, "a number or a [low, high] pair of numbers");
       return item.is_integer() ? static_cast<double>(*item.value<std::int64_t>())
                                : *item.value<double>();
     };
-    if (!node->is_array()) {
-      const double value = numberOf(*node);
+    if (!node.is_array()) {
+      const double value = numberOf(node);
       return std::pair{value, value};
     }
-    const toml::array& list = *node->as_array();
-    if (list.size() != 2) fail(*node, key + " must be [low, high]");
+    const toml::array& list = *node.as_array();
+    if (list.size() != 2) fail(node, key + " must be [low, high]");
     const std::pair range{numberOf(list[0]), numberOf(list[1])};
-    if (range.first > range.second) fail(*node, key + ": low is above high");
+    if (range.first > range.second) fail(node, key + ": low is above high");
     return range;
   }
 
@@ -147,18 +154,19 @@ private:
 };
 
 const std::vector<std::string> topKeys = {"name",     "description", "frameMs", "startTick",
-                                          "duration", "resolution",  "ini",     "player",
-                                          "vehicle",  "event",       "expect"};
+                                          "duration", "resolution",  "ini",     "iniFile",
+                                          "player",   "vehicle",     "event",   "expect"};
 const std::vector<std::string> playerKeys = {"vehicle", "dead", "throttle"};
 const std::vector<std::string> vehicleKeys = {"name",  "kind",        "speed",
                                               "inAir", "onAllWheels", "cruiseSpeed"};
 const std::vector<std::string> eventKeys = {
-    "at",        "ini",         "removeIni", "keyDown",     "keyUp",    "keyTap",  "controlDown",
-    "controlUp", "enter",       "switchTo",  "leave",       "die",      "respawn", "vehicle",
-    "speed",     "cruiseSpeed", "inAir",     "onAllWheels", "throttle", "brake",   "resolution"};
-const std::vector<std::string> expectKeys = {"at",      "from",   "to",       "modActive",
-                                             "reserve", "speed",  "speedKmh", "banner",
-                                             "status",  "called", "notCalled"};
+    "at",          "ini",         "iniFile",   "removeIni", "keyDown",     "keyUp",
+    "keyTap",      "controlDown", "controlUp", "enter",     "switchTo",    "leave",
+    "die",         "respawn",     "vehicle",   "speed",     "cruiseSpeed", "inAir",
+    "onAllWheels", "throttle",    "brake",     "resolution"};
+const std::vector<std::string> expectKeys = {
+    "at",     "from",     "to",       "modActive", "reserve",   "speed",  "speedKmh", "banner",
+    "status", "noBanner", "noStatus", "called",    "notCalled", "native", "count",    "args"};
 
 std::vector<std::string> allKeyNames() {
   std::vector<std::string> names = {"SHIFT"};
@@ -176,22 +184,42 @@ std::pair<int, int> readResolution(const TableReader& table, const toml::node& n
           static_cast<int>(table.integerIn("resolution height", (*list)[1], 1, 16384))};
 }
 
+// "0x74": a virtual-key code written as a string ("5" stays the name of the digit key).
+bool keyCodeFromText(const std::string& text, std::int64_t& code) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data() + 2, end, code, 16);
+  if (fault == std::errc::result_out_of_range) code = -1; // far out of range, and said so
+  return stop == end && (fault == std::errc() || fault == std::errc::result_out_of_range);
+}
+
 std::vector<std::uint32_t> readKeys(const TableReader& table, const std::string& key) {
   std::vector<std::uint32_t> codes;
+  auto checked = [&](const toml::node& item, std::int64_t code, const std::string& written) {
+    if (code < 1 || code > 254)
+      table.fail(item, key + " = " + written +
+                           " is not a Windows key code (they run from 1 to 254, 0x01 to 0xFE)");
+    codes.push_back(static_cast<std::uint32_t>(code));
+  };
   table.eachOf(key, [&](const toml::node& item) {
     if (item.is_integer()) {
-      codes.push_back(static_cast<std::uint32_t>(table.integerIn(key, item, 0, 0xFFFF)));
+      checked(item, *item.value<std::int64_t>(), std::to_string(*item.value<std::int64_t>()));
       return;
     }
     if (!item.is_string())
       table.wrongType(key, item, "a key name, a virtual-key code or a list of them");
     const std::string name = *item.value<std::string>();
     std::uint32_t code = 0;
+    if (std::int64_t number = 0; keyCodeFromText(name, number)) {
+      checked(item, number, "\"" + name + "\"");
+      return;
+    }
     if (!keyCodeFromName(name, code)) {
       const std::string guess = closestName(name, allKeyNames());
-      table.fail(item, "unknown key name \"" + name + "\"" +
-                           (guess.empty() ? "" : "; did you mean \"" + guess + "\"?") +
-                           " (names: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9, or a number)");
+      table.fail(item,
+                 "unknown key name \"" + name + "\"" +
+                     (guess.empty() ? "" : "; did you mean \"" + guess + "\"?") +
+                     " (names: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9, or a code such as 0x74)");
     }
     codes.push_back(code);
   });
@@ -252,7 +280,7 @@ public:
     s_.duration = top_.number("duration", 0.001, 86400.0).value_or(s_.duration);
     if (const toml::node* node = top_.get("resolution"))
       std::tie(s_.screenWidth, s_.screenHeight) = readResolution(top_, *node);
-    s_.ini = top_.string("ini");
+    std::tie(s_.ini, s_.iniFile) = readIni(top_);
     forEachTable(root_, "vehicle", top_, [&](const toml::table& t) { readVehicle(t); });
     if (const toml::node* node = top_.get("player")) {
       if (!node->is_table()) top_.fail(*node, "player must be a table, written [player]");
@@ -279,6 +307,23 @@ private:
                                              : "; did you mean \"" + guess + "\"?"));
     }
     return *name;
+  }
+
+  // ini = "text" or iniFile = "path" (beside the scenario file unless absolute), not both.
+  std::pair<std::optional<std::string>, std::optional<std::string>>
+  readIni(const TableReader& t) const {
+    std::optional<std::string> text = t.string("ini"), file = t.string("iniFile");
+    if (text && file) t.fail(*t.get("iniFile"), "use ini or iniFile, not both");
+    if (!file) return {text, file};
+    const fs::path path = fs::path(s_.source).parent_path() / *file;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    const std::string said = "iniFile = \"" + *file + "\": ";
+    if (!fs::exists(status))
+      t.fail(*t.get("iniFile"), said + "no such file (looked for " + path.string() + ")");
+    if (!fs::is_regular_file(status))
+      t.fail(*t.get("iniFile"), said + path.string() + " is not a file");
+    return {text, fs::absolute(path, code).string()};
   }
 
   void readVehicle(const toml::table& table) {
@@ -327,7 +372,7 @@ private:
     ScenarioEvent e;
     e.line = static_cast<int>(t.lineOf());
     e.at = readTime(t, "at");
-    e.ini = t.string("ini");
+    std::tie(e.ini, e.iniFile) = readIni(t);
     e.removeIni = t.flag("removeIni");
     e.keysDown = readKeys(t, "keyDown");
     e.keysUp = readKeys(t, "keyUp");
@@ -376,12 +421,80 @@ private:
     e.speedKmh = t.range("speedKmh");
     e.banner = t.string("banner");
     e.status = t.string("status");
+    e.noBanner = t.flag("noBanner");
+    e.noStatus = t.flag("noStatus");
+    if (e.noBanner && e.banner) t.fail(*t.get("noBanner"), "banner and noBanner contradict");
+    if (e.noStatus && e.status) t.fail(*t.get("noStatus"), "status and noStatus contradict");
     e.called = readNatives(t, "called");
     e.notCalled = readNatives(t, "notCalled");
+    readCalls(t, e);
     if (table.size() == (t.has("at") ? 1u : 2u))
       t.fail(0, "this [[expect]] checks nothing; add modActive, reserve, speed, speedKmh, banner, "
-                "status, called or notCalled");
+                "status, noBanner, noStatus, called, notCalled, or native with count or args");
     s_.expectations.push_back(std::move(e));
+  }
+
+  // native = "NAME" with count = N or [low, high], and/or args = [one check per argument].
+  void readCalls(const TableReader& t, Expectation& e) const {
+    if (const std::vector<std::string> named = readNatives(t, "native"); !named.empty()) {
+      if (named.size() > 1)
+        t.fail(*t.get("native"), "native names one native; use one [[expect]] each");
+      e.native = named.front();
+    }
+    if (e.native.empty()) {
+      for (const char* key : {"count", "args"})
+        if (t.has(key))
+          t.fail(*t.get(key),
+                 std::string(key) + " needs native = \"NAME\", the native it is about");
+      return;
+    }
+    if (!t.has("count") && !t.has("args"))
+      t.fail(*t.get("native"), "native names what count or args check, but there is neither");
+    if (const toml::node* node = t.get("count")) {
+      auto whole = [&](const toml::node& item) {
+        return static_cast<double>(t.integerIn("count", item, 0, 1000000000));
+      };
+      const toml::array* pair = node->as_array();
+      if (pair && pair->size() != 2)
+        t.fail(*node, "count must be a number of calls or [low, high]");
+      e.count = pair ? std::pair{whole((*pair)[0]), whole((*pair)[1])}
+                     : std::pair{whole(*node), whole(*node)};
+      if (e.count->first > e.count->second) t.fail(*node, "count: low is above high");
+    }
+    if (const toml::node* node = t.get("args")) readArguments(t, *node, e);
+  }
+
+  void readArguments(const TableReader& t, const toml::node& node, Expectation& e) const {
+    const NativeInfo& native = *findNative(e.native);
+    const toml::array* list = node.as_array();
+    const std::string kinds = "(" + std::to_string(native.argCount()) + " for " + e.native + ")";
+    if (!list || list->size() != static_cast<std::size_t>(native.argCount()))
+      t.fail(node,
+             "args must be a list with one entry per argument " + kinds + "; \"*\" takes anything");
+    for (int i = 0; i < native.argCount(); ++i) {
+      const toml::node& item = (*list)[static_cast<std::size_t>(i)];
+      const char kind = native.args[i];
+      const std::string which = "args: argument " + std::to_string(i + 1) + " of " + e.native;
+      ArgumentCheck check;
+      if (item.value<std::string>() == "*") {
+      } else if ((kind == 'i' || kind == 'f') && (item.is_number() || item.is_array())) {
+        check.kind = ArgumentCheck::Kind::Range;
+        check.range = t.rangeOf(which, item);
+      } else if (kind == 'b' && item.is_boolean()) {
+        check.kind = ArgumentCheck::Kind::Flag;
+        check.flag = *item.value<bool>();
+      } else if (kind == 's' && item.is_string()) {
+        check.kind = ArgumentCheck::Kind::Text;
+        check.text = *item.value<std::string>();
+      } else {
+        const char* wanted = kind == 'b'   ? "true, false or \"*\""
+                             : kind == 's' ? "a text it contains, or \"*\""
+                             : kind == 'p' ? "\"*\" (it is an address)"
+                                           : "a number, [low, high] or \"*\"";
+        t.fail(item, which + " must be " + wanted);
+      }
+      e.args.push_back(check);
+    }
   }
 
   const toml::table& root_;

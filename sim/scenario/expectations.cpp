@@ -1,5 +1,6 @@
 // sim/scenario/expectations.cpp - checks a scenario's expectations frame by frame.
 #include <algorithm>
+#include <bit>
 
 #include "sim/scenario/format.h"
 #include "sim/scenario/tracking.h"
@@ -38,6 +39,66 @@ bool calledIn(const std::vector<CallRecord>& calls, const std::string& name) {
                      [&](const CallRecord& call) { return call.native->name == name; });
 }
 
+std::string whenText(const Expectation& e) {
+  if (e.to > e.from) return "from " + formatSeconds(e.from) + " to " + formatSeconds(e.to) + " s";
+  return "at " + formatSeconds(e.from) + " s";
+}
+
+std::string countText(const std::pair<double, double>& count) {
+  return count.first == count.second ? generalText(count.first) : formatRange(count);
+}
+
+// One argument of a logged call as a number, a flag or a text, checked against what is wanted:
+// what was there instead, or empty.
+std::string checkArgument(const ArgumentCheck& want, const CallRecord& call, int index,
+                          std::size_t& textIndex) {
+  const char kind = call.native->args[index];
+  const std::uint64_t slot = call.args[index];
+  std::string text;
+  if (kind == 's') text = slot ? call.texts[textIndex++] : std::string();
+  switch (want.kind) {
+  case ArgumentCheck::Kind::Any:
+    return {};
+  case ArgumentCheck::Kind::Flag:
+    if ((static_cast<std::int32_t>(slot) != 0) == want.flag) return {};
+    return want.flag ? "false" : "true";
+  case ArgumentCheck::Kind::Text:
+    if (text.find(want.text) != std::string::npos) return {};
+    return quoted(plainText(text));
+  case ArgumentCheck::Kind::Range: {
+    const double value = kind == 'f' ? std::bit_cast<float>(static_cast<std::uint32_t>(slot))
+                                     : static_cast<std::int32_t>(slot);
+    if (inRange(value, want.range)) return {};
+    return generalText(value);
+  }
+  }
+  return {};
+}
+
+std::string wantedText(const ArgumentCheck& want) {
+  switch (want.kind) {
+  case ArgumentCheck::Kind::Flag:
+    return want.flag ? "true" : "false";
+  case ArgumentCheck::Kind::Text:
+    return "containing " + quoted(want.text);
+  case ArgumentCheck::Kind::Range:
+    return want.range.first == want.range.second ? generalText(want.range.first)
+                                                 : "in " + formatRange(want.range);
+  default:
+    return "anything";
+  }
+}
+
+// The first argument of a call that is not as wanted, said in full; empty when all are.
+std::string checkArguments(const Expectation& e, const CallRecord& call) {
+  std::size_t textIndex = 0;
+  for (int i = 0; i < call.native->argCount() && i < static_cast<int>(e.args.size()); ++i)
+    if (const std::string got = checkArgument(e.args[i], call, i, textIndex); !got.empty())
+      return "expected " + e.native + " argument " + std::to_string(i + 1) + " " +
+             wantedText(e.args[i]) + ", got " + got;
+  return {};
+}
+
 // The state checks of one expectation against one frame: the first mismatch, or empty.
 std::string checkState(const Expectation& e, const FrameSample& sample,
                        const std::vector<CallRecord>& calls) {
@@ -58,10 +119,46 @@ std::string checkState(const Expectation& e, const FrameSample& sample,
            fixedText(*sample.speed * 3.6f, 1) + " km/h";
   for (const std::string& name : e.notCalled)
     if (calledIn(calls, name)) return "expected no call to " + name + ", but it was called";
+  if (e.noStatus && !sample.statusText.empty())
+    return "expected no status text, got " + quoted(plainText(sample.statusText));
   return {};
 }
 
 } // namespace
+
+std::string describeExpectation(const Expectation& e) {
+  std::vector<std::string> checks;
+  auto says = [&](bool present, std::string text) {
+    if (present) checks.push_back(std::move(text));
+  };
+  says(e.modActive.has_value(),
+       std::string("modActive ") + (e.modActive.value_or(false) ? "true" : "false"));
+  says(e.reserve.has_value(), "reserve in " + formatRange(e.reserve.value_or(std::pair{0.0, 0.0})));
+  says(e.speed.has_value(),
+       "speed in " + formatRange(e.speed.value_or(std::pair{0.0, 0.0})) + " m/s");
+  says(e.speedKmh.has_value(),
+       "speed in " + formatRange(e.speedKmh.value_or(std::pair{0.0, 0.0})) + " km/h");
+  says(e.banner.has_value(), "banner " + quoted(e.banner.value_or("")));
+  says(e.status.has_value(), "status " + quoted(e.status.value_or("")));
+  says(e.noBanner, "no banner");
+  says(e.noStatus, "no status text");
+  for (const std::string& name : e.called)
+    checks.push_back("called " + name);
+  for (const std::string& name : e.notCalled)
+    checks.push_back("not called " + name);
+  says(e.count.has_value(),
+       e.native + " called " + countText(e.count.value_or(std::pair{0.0, 0.0})) + " times");
+  if (!e.args.empty()) {
+    std::string args;
+    for (const ArgumentCheck& arg : e.args)
+      args += (args.empty() ? "" : ", ") + wantedText(arg);
+    checks.push_back(e.native + " with (" + args + ")");
+  }
+  std::string text = whenText(e);
+  for (std::size_t i = 0; i < checks.size(); ++i)
+    text += (i ? ", " : ": ") + checks[i];
+  return text;
+}
 
 std::string formatSeconds(double seconds) { return fixedText(seconds, 3); }
 
@@ -79,9 +176,7 @@ ExpectationChecker::ExpectationChecker(const Scenario& scenario)
 }
 
 std::string ExpectationChecker::when(std::size_t index) const {
-  const Expectation& e = scenario_.expectations[index];
-  if (e.to > e.from) return "from " + formatSeconds(e.from) + " to " + formatSeconds(e.to) + " s";
-  return "at " + formatSeconds(e.from) + " s";
+  return whenText(scenario_.expectations[index]);
 }
 
 void ExpectationChecker::fail(std::size_t index, const FrameSample& sample,
@@ -94,7 +189,7 @@ void ExpectationChecker::fail(std::size_t index, const FrameSample& sample,
   const std::string where =
       e.to > e.from ? when(index) + ", first at " + formatSeconds(sample.time) + " s " + frame
                     : when(index) + " " + frame;
-  failures_.push_back({e.line, where + ": " + what});
+  failures_.push_back({e.line, where + ": " + what, index});
 }
 
 void ExpectationChecker::onFrame(const FrameSample& sample, const World& world,
@@ -118,8 +213,17 @@ void ExpectationChecker::onFrame(const FrameSample& sample, const World& world,
       else
         remember(p.statusShown, sample.statusText);
     }
+    if (e.noBanner && !world.frame.feedPosts.empty())
+      fail(i, sample, "expected no banner, got " + quoted(plainText(world.frame.feedPosts.back())));
     for (std::size_t c = 0; c < e.called.size(); ++c)
       if (calledIn(calls, e.called[c])) p.calledSeen[c] = true;
+    if (!e.native.empty())
+      for (const CallRecord& call : calls) {
+        if (call.native->name != e.native) continue;
+        ++p.calls;
+        if (const std::string fault = checkArguments(e, call); !fault.empty())
+          fail(i, sample, fault);
+      }
     if (sample.frame == p.lastFrame) close(i);
   }
 }
@@ -136,12 +240,17 @@ void ExpectationChecker::close(std::size_t index) {
   else if (e.status && !p.statusSeen)
     what = "expected the status text to show " + quoted(*e.status) +
            "; shown: " + listOrNone(p.statusShown);
+  else if (e.count && !inRange(static_cast<double>(p.calls), *e.count))
+    what = "expected " + countText(*e.count) + " call" + (e.count->second == 1 ? "" : "s") +
+           " to " + e.native + ", got " + std::to_string(p.calls);
+  else if (!e.count && !e.args.empty() && p.calls == 0)
+    what = "expected a call to " + e.native + ", but there was none";
   else
     for (std::size_t c = 0; c < e.called.size() && what.empty(); ++c)
       if (!p.calledSeen[c]) what = "expected a call to " + e.called[c] + ", but there was none";
   if (what.empty()) return;
   p.failed = true;
-  failures_.push_back({e.line, when(index) + ": " + what});
+  failures_.push_back({e.line, when(index) + ": " + what, index});
 }
 
 std::vector<bool> ExpectationChecker::held() const {
@@ -160,7 +269,7 @@ std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesR
     } else {
       p.closed = p.failed = true;
       failures_.push_back(
-          {scenario_.expectations[i].line, when(i) + ": not checked, the run ended before it"});
+          {scenario_.expectations[i].line, when(i) + ": not checked, the run ended before it", i});
     }
   }
   std::stable_sort(

@@ -62,6 +62,11 @@ public:
     file << text;
     return static_cast<bool>(file);
   }
+  bool copyIni(const std::string& from) {
+    std::error_code code;
+    fs::copy_file(from, path_ / "quillon.ini", fs::copy_options::overwrite_existing, code);
+    return !code;
+  }
   void removeIni() {
     std::error_code ignored;
     fs::remove(path_ / "quillon.ini", ignored);
@@ -73,9 +78,10 @@ private:
 };
 
 bool expectsCalls(const Scenario& scenario) {
-  return std::any_of(
-      scenario.expectations.begin(), scenario.expectations.end(),
-      [](const Expectation& e) { return !e.called.empty() || !e.notCalled.empty(); });
+  return std::any_of(scenario.expectations.begin(), scenario.expectations.end(),
+                     [](const Expectation& e) {
+                       return !e.called.empty() || !e.notCalled.empty() || !e.native.empty();
+                     });
 }
 
 std::string keyList(const std::vector<std::uint32_t>& codes) {
@@ -141,6 +147,13 @@ private:
   // Every action of an event, in the documented order; at is its time in the timeline.
   bool apply(const ScenarioEvent& event, double nowMs, double at);
   bool applyIni(const ScenarioEvent& e, std::vector<std::string>& said);
+  bool writeIni(const std::optional<std::string>& text, const std::optional<std::string>& file) {
+    return file ? directory_.copyIni(*file) : directory_.writeIni(*text);
+  }
+  static std::string iniError(const std::optional<std::string>& file) {
+    return file ? "cannot copy " + *file + " to quillon.ini in the run's directory"
+                : "cannot write quillon.ini in the run's directory";
+  }
   void applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said);
   void applyPlayer(const ScenarioEvent& e, std::vector<std::string>& said);
   void applyDriving(const ScenarioEvent& e, std::vector<std::string>& said);
@@ -149,7 +162,7 @@ private:
   void deliverKeysDue(double nowMs);
   FrameSample sample();
   void emit(const TimelineEntry& entry);
-  std::string describeStart();
+  TimelineEntry startEntry();
   std::string where(const ScenarioEvent& event) const {
     return scenario_.source + ":" + std::to_string(event.line) + ": ";
   }
@@ -263,13 +276,14 @@ std::string ScenarioRun::Impl::applyVehicleChanges(const ScenarioEvent& e) {
 }
 
 bool ScenarioRun::Impl::applyIni(const ScenarioEvent& e, std::vector<std::string>& said) {
-  if (e.ini) {
+  if (e.ini || e.iniFile) {
     const bool existed = fs::exists("quillon.ini");
-    if (!directory_.writeIni(*e.ini)) {
-      result_.setupError = where(e) + "cannot write quillon.ini in the run's directory";
+    if (!writeIni(e.ini, e.iniFile)) {
+      result_.setupError = where(e) + iniError(e.iniFile);
       return false;
     }
-    said.push_back(existed ? "quillon.ini changed" : "quillon.ini created");
+    said.push_back(std::string(existed ? "quillon.ini changed" : "quillon.ini created") +
+                   (e.iniFile ? " (a copy of " + *e.iniFile + ")" : ""));
   }
   if (e.removeIni) {
     directory_.removeIni();
@@ -347,7 +361,7 @@ bool ScenarioRun::Impl::apply(const ScenarioEvent& e, double nowMs, double at) {
   if (std::string changed = applyVehicleChanges(e); !changed.empty()) said.push_back(changed);
   if (!result_.setupError.empty()) return false;
   applyDriving(e, said);
-  timeline_.addAction(at, frame_, joined(said));
+  timeline_.addAction(at, frame_, joined(said), e.line);
   return true;
 }
 
@@ -369,17 +383,28 @@ FrameSample ScenarioRun::Impl::sample() {
   return s;
 }
 
-std::string ScenarioRun::Impl::describeStart() {
+TimelineEntry ScenarioRun::Impl::startEntry() {
   const SimVehicle* v = world_.playerVehicle();
+  const bool ini = scenario_.ini || scenario_.iniFile;
   std::string text = "start: ";
   if (world_.playerDead) text += "player dead, ";
   text += v ? "in " + v->name + " (" + vehicleKindName(v->kind) + ") at " + formatKmh(v->speed) +
                   " km/h"
             : "on foot";
-  return text + ", " + (scenario_.ini ? "quillon.ini present" : "no quillon.ini") + ", " +
-         std::to_string(world_.screenWidth) + "x" + std::to_string(world_.screenHeight) + ", " +
-         generalText(scenario_.frameMs, 4) + " ms a frame, tick count " +
-         std::to_string(scenario_.startTick);
+  text += std::string(", ") + (ini ? "quillon.ini present" : "no quillon.ini") + ", " +
+          std::to_string(world_.screenWidth) + "x" + std::to_string(world_.screenHeight) + ", " +
+          generalText(scenario_.frameMs, 4) + " ms a frame, tick count " +
+          std::to_string(scenario_.startTick);
+  TimelineEntry entry{0.0, 0, "start", std::move(text), false, {}};
+  entry.fields = {{"vehicle", v ? jsonString(v->name) : "null"},
+                  {"speed", v ? jsonFloat(v->speed) : "null"},
+                  {"dead", jsonBool(world_.playerDead)},
+                  {"iniPresent", jsonBool(ini)},
+                  {"width", std::to_string(world_.screenWidth)},
+                  {"height", std::to_string(world_.screenHeight)},
+                  {"frameMs", jsonNumber(scenario_.frameMs)},
+                  {"startTick", std::to_string(scenario_.startTick)}};
+  return entry;
 }
 
 void ScenarioRun::Impl::emit(const TimelineEntry& entry) {
@@ -395,15 +420,14 @@ bool ScenarioRun::Impl::start() {
   started_ = true;
   if (!directory_.error().empty())
     result_.setupError = directory_.error();
-  else if (scenario_.ini && !directory_.writeIni(*scenario_.ini))
-    result_.setupError = "cannot write quillon.ini in the run's directory";
+  else if ((scenario_.ini || scenario_.iniFile) && !writeIni(scenario_.ini, scenario_.iniFile))
+    result_.setupError = scenario_.source + ": " + iniError(scenario_.iniFile);
   if (!result_.setupError.empty()) return stopUnless(false);
   setUpWorld();
   if (!bindPlugin()) return stopUnless(false);
   host_->natives().logging = options_.recordCalls || expectsCalls(scenario_);
   result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
-  TimelineEntry first{0.0, 0, "start", describeStart(), false, {}};
-  timeline_.add(std::move(first));
+  timeline_.add(startEntry());
   return true;
 }
 

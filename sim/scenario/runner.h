@@ -45,6 +45,7 @@ struct TimelineEntry {
 struct ExpectationFailure {
   int line = 0; // of the expectation in the scenario file
   std::string message;
+  std::size_t expectation = 0; // its place in Scenario::expectations
 };
 
 struct RunSummary {
@@ -126,6 +127,9 @@ private:
 
 // start(), every step(), finish().
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// "at 4.950 s: modActive true, reserve in [0, 1]": when and what an expectation checks.
+std::string describeExpectation(const Expectation& expectation);
 
 std::string formatSeconds(double seconds);    // "4.950"
 std::string formatKmh(float metresPerSecond); // "79"

@@ -19,9 +19,10 @@ struct VehicleSetup {
 
 // One thing that happens at a time. Every set field acts, in the order of the fields below.
 struct ScenarioEvent {
-  double at = 0.0;                // seconds of game time
-  int line = 0;                   // where it stands in the scenario file, for messages
-  std::optional<std::string> ini; // quillon.ini appears or changes to this text
+  double at = 0.0;                    // seconds of game time
+  int line = 0;                       // where it stands in the scenario file, for messages
+  std::optional<std::string> ini;     // quillon.ini appears or changes to this text
+  std::optional<std::string> iniFile; // or to a byte-for-byte copy of this file
   bool removeIni = false;
   std::vector<std::uint32_t> keysDown, keysUp, keysTapped; // virtual-key codes
   std::vector<std::int32_t> controlsDown, controlsUp;      // pad controls of group 0
@@ -36,15 +37,29 @@ struct ScenarioEvent {
   std::optional<std::pair<int, int>> resolution;
 };
 
-// What must hold at one time, or in every frame of a span (state checks), or somewhere in the
-// span (banner, status, called), or nowhere in it (notCalled).
+// What one argument of a native's calls must be.
+struct ArgumentCheck {
+  enum class Kind : std::uint8_t { Any, Range, Flag, Text };
+  Kind kind = Kind::Any;
+  std::pair<double, double> range{}; // inclusive, for numbers
+  bool flag = false;
+  std::string text; // the argument contains it
+};
+
+// What must hold at one time, or in every frame of a span (state checks, noBanner, noStatus,
+// args), or somewhere in the span (banner, status, called), or nowhere in it (notCalled), or over
+// the whole span (count).
 struct Expectation {
   double from = 0.0, to = 0.0; // equal for a single time
   int line = 0;
   std::optional<bool> modActive;
   std::optional<std::pair<double, double>> reserve, speed, speedKmh; // inclusive ranges
-  std::optional<std::string> banner, status;  // text a feed post / the status line contains
-  std::vector<std::string> called, notCalled; // native names
+  std::optional<std::string> banner, status;      // text a feed post / the status line contains
+  bool noBanner = false, noStatus = false;        // nothing posted / shown in the status line
+  std::vector<std::string> called, notCalled;     // native names
+  std::string native;                             // the native count and args are about
+  std::optional<std::pair<double, double>> count; // its calls over the span, inclusive
+  std::vector<ArgumentCheck> args; // one per argument, every call; empty: any arguments
 };
 
 struct Scenario {
@@ -56,7 +71,8 @@ struct Scenario {
   std::uint32_t startTick = 3600000;
   double duration = 10.0; // seconds
   int screenWidth = 1280, screenHeight = 720;
-  std::optional<std::string> ini; // quillon.ini at the start; none when empty
+  std::optional<std::string> ini;     // quillon.ini at the start; none when empty
+  std::optional<std::string> iniFile; // or a byte-for-byte copy of this file
   std::vector<VehicleSetup> vehicles;
   std::optional<std::string> startVehicle; // the player starts in it; on foot otherwise
   bool startDead = false;

@@ -57,9 +57,10 @@ void TimelineTracker::add(TimelineEntry entry) {
   waiting_.push_back({std::move(entry), false, added_++});
 }
 
-void TimelineTracker::addAction(double time, std::uint64_t frame, std::string text) {
+void TimelineTracker::addAction(double time, std::uint64_t frame, std::string text, int line) {
   TimelineEntry action = entry(time, frame, "action", std::move(text));
   action.playerAction = true;
+  if (line) action.fields = {{"line", std::to_string(line)}};
   add(std::move(action));
 }
 
@@ -71,7 +72,9 @@ void TimelineTracker::closeText(TextSpan& span, const char* what) {
   TimelineEntry line = entry(span.start, span.startFrame, banner ? "banner" : "status",
                              std::string(what) + " \"" + plainText(span.text) + "\" for " +
                                  fixedText(seconds, 2) + " s");
-  line.fields = {{"text", jsonString(plainText(span.text))}, {"seconds", jsonNumber(seconds)}};
+  line.fields = {{"message", jsonString(plainText(span.text))},
+                 {"seconds", fixedText(seconds, 3)},
+                 {"frames", std::to_string(span.lastFrame - span.startFrame + 1)}};
   const auto switched = switches_.find(span.startFrame);
   if (banner && switched != switches_.end()) {
     line.kind = "switch";
@@ -106,7 +109,7 @@ void TimelineTracker::closeBoost() {
           (boost_.steps == 1 ? "" : "s") + ", reserve " + fixedText(boost_.reserveBefore, 1) +
           " -> " + fixedText(boost_.reserveAfter, 1) + ", " + speedText(boost_.speedBefore) +
           " -> " + speedText(boost_.speedAfter) + (usedUp ? " (reserve used up)" : ""));
-  line.fields = {{"seconds", jsonNumber(seconds)},
+  line.fields = {{"seconds", fixedText(seconds, 3)},
                  {"steps", std::to_string(boost_.steps)},
                  {"reserveBefore", jsonFloat(boost_.reserveBefore)},
                  {"reserveAfter", jsonFloat(boost_.reserveAfter)},

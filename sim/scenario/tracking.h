@@ -17,7 +17,7 @@ public:
   using Sink = std::function<void(const TimelineEntry&)>;
   TimelineTracker(const Scenario& scenario, Sink sink);
   void add(TimelineEntry entry);
-  void addAction(double time, std::uint64_t frame, std::string text);
+  void addAction(double time, std::uint64_t frame, std::string text, int line); // 0: no line
   void onFrame(const FrameSample& sample, const World& world, const PluginView& plugin);
   void finish(); // closes open spans, sends what is left
 
@@ -75,6 +75,7 @@ private:
     bool failed = false;
     bool bannerSeen = false, statusSeen = false;
     std::vector<bool> calledSeen;
+    std::uint64_t calls = 0;                            // of the native count and args are about
     std::vector<std::string> bannersShown, statusShown; // what was there instead, for messages
     bool closed = false;
   };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,11 @@ struct Outcome {
 class CliTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The process id keeps apart two checkouts running the same test at once.
     dir_ = fs::temp_directory_path() /
            ("quillon-cli-test-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -81,6 +84,8 @@ TEST_F(CliTest, FailedExpectationIsExitOneAndSaysWhere) {
 TEST_F(CliTest, DemoWritesTimelineTraceTablePlotAndSnapshot) {
   const std::string trace = file("out/trace.jsonl"), csv = file("out/frames.csv");
   const std::string plot = file("out/plot.svg"), snapshot = file("pics/hud.png");
+  fs::create_directories(dir_ / "out");
+  fs::create_directories(dir_ / "pics");
   const Outcome outcome = run("run --trace " + trace + " --csv " + csv + " --plot " + plot +
                               " --snapshot 3.0=" + snapshot);
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
@@ -112,6 +117,19 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
       {"run --plugin /nonexistent.so", "no plug-in at /nonexistent.so"},
       {"run --frobnicate", "--frobnicate"},
       {"", "A subcommand is required"},
+      {"bogus", "unknown subcommand \"bogus\" (subcommands: run, ini, demo, help"},
+      {"rnu", "unknown subcommand \"rnu\"; did you mean \"run\"?"},
+      {"run --snapshot 2=x.jpg", "--snapshot 2=x.jpg: a snapshot is written as .png"},
+      {"run --snapshot -1=x.png", "--snapshot -1=x.png: -1 s is before the start of the run"},
+      {"run --snapshot soon=x.png", "--snapshot soon=x.png: \"soon\" is not a time in seconds"},
+      {"run --trace-natives DRAW_RECT", "there is no --trace"},
+      {"run --trace t.jsonl --trace-natives DRAW_RECTS", "no native called \"DRAW_RECTS\""},
+      {"run --trace t.jsonl --trace-from 5 --trace-to 2", "--trace-from 5 is after --trace-to 2"},
+      {"run --csv x.csv " QUILLON_SOURCE_DIR "/scenarios/demo.toml " QUILLON_SOURCE_DIR
+       "/scenarios/demo.toml",
+       "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one run, "
+       "and 2 scenarios were given"},
+      {"run /nonexistent.toml", "/nonexistent.toml: no such scenario file or folder"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c.arguments);
@@ -119,4 +137,88 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.arguments << "\n"
                                                                  << outcome.output;
   }
+}
+
+TEST_F(CliTest, OutputFoldersThatDoNotExistAreRefusedNotMade) {
+  const std::string missing = (dir_ / "no-such-folder").string();
+  for (const std::string option :
+       {"--trace " + missing + "/t.jsonl", "--csv " + missing + "/f.csv",
+        "--events " + missing + "/e.jsonl", "--plot " + missing + "/p.svg",
+        "--snapshot 1=" + missing + "/h.png", "--junit " + missing + "/j.xml"}) {
+    const Outcome outcome = run("run " + option);
+    EXPECT_EQ(outcome.exitCode, 2) << option;
+    EXPECT_NE(outcome.output.find("the folder " + missing + " does not exist"), std::string::npos)
+        << option << "\n"
+        << outcome.output;
+    EXPECT_FALSE(fs::exists(missing)) << option;
+  }
+}
+
+TEST_F(CliTest, VersionAndHelp) {
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "quillon-sim " QUILLON_VERSION_EXPECTED "\n");
+  for (const char* help : {"help", "help run", "--help"}) {
+    const Outcome outcome = run(help);
+    EXPECT_EQ(outcome.exitCode, 0) << help;
+    EXPECT_NE(outcome.output.find("Usage:"), std::string::npos) << help << outcome.output;
+  }
+}
+
+TEST_F(CliTest, ManyScenariosGiveASummaryEachATotalAndTheWorstExitCode) {
+  file("ok.toml", "duration = 1\n[[expect]]\nat = 0.5\nmodActive = false\n");
+  file("sub/fail.toml", "");
+  fs::create_directories(dir_ / "sub");
+  file("sub/fail.toml", "duration = 1\n[[expect]]\nat = 0.5\nmodActive = true\n[[expect]]\n"
+                        "from = 0\nto = 1\nnoStatus = true\n");
+  file("sub/notes.txt", "not a scenario");
+  const std::string junit = file("results.xml");
+  Outcome outcome = run("run --quiet --junit " + junit + " " + dir_.string());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+  EXPECT_NE(outcome.output.find("ok: ok, 1 of 1 expectation held"), std::string::npos);
+  EXPECT_NE(outcome.output.find("fail: FAILED, 0 of 2 expectations held"), std::string::npos);
+  EXPECT_NE(outcome.output.find("total: 2 scenarios, 1 ok, 1 FAILED, 0 not run (bad file or "
+                                "option); 1 of 3 expectations held"),
+            std::string::npos)
+      << outcome.output;
+  const std::string xml = read(junit);
+  EXPECT_NE(xml.find("<testsuites name=\"quillon-sim\" tests=\"3\" failures=\"2\" errors=\"0\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase name=\"line 2, at 0.500 s: modActive false\" classname=\"ok\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<failure message=\"from 0.000 to 1.000 s, first at 0.017 s (frame 1): "
+                     "expected no status text, got &quot;-= File quillon.ini not found."),
+            std::string::npos)
+      << xml;
+
+  // A bad file among good ones: the others still run, and the exit code is 2.
+  const std::string bad = file("bad.toml", "duration = 1\nspeeed = 3\n");
+  outcome = run("run --quiet --junit " + junit + " " + dir_.string() + "/ok.toml " + bad);
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_NE(outcome.output.find(bad + ":2: unknown key \"speeed\""), std::string::npos);
+  EXPECT_NE(outcome.output.find("total: 2 scenarios, 1 ok, 0 FAILED, 1 not run"), std::string::npos)
+      << outcome.output;
+  EXPECT_NE(read(junit).find("<error message=\"" + bad + ":2: unknown key &quot;speeed&quot;"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, TraceKeepsTheNativesAndTimesAsked) {
+  const std::string trace = file("t.jsonl");
+  const Outcome outcome = run("run --quiet --trace " + trace +
+                              " --trace-natives SET_VEHICLE_FORWARD_SPEED,DRAW_RECT "
+                              "--trace-from 5 --trace-to 5.5");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  std::istringstream lines(read(trace));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(line.find("\"native\":\"SET_VEHICLE_FORWARD_SPEED\"") != std::string::npos ||
+                line.find("\"native\":\"DRAW_RECT\"") != std::string::npos)
+        << line;
+    const int frame = std::stoi(line.substr(line.find(':') + 1));
+    EXPECT_GE(frame, 300); // 5 s at 60 frames a second
+    EXPECT_LE(frame, 330);
+  }
+  EXPECT_GT(count, 0);
 }

@@ -107,6 +107,28 @@ TEST(ScenarioLoaderTest, FaultsNameFileLineAndProblem) {
       {"duration = 5\nname = \"a\"\nname = \"b\"\n", "s.toml:3:"}, // toml++'s own message
       {"[[vehicle]]\nname = \"x\"\nkind = \"truck\"\n", "s.toml:3: kind must be car, bike"},
       {"resolution = [1280]\n", "s.toml:1: resolution must be [width, height]"},
+      {"[[event]]\nat = 1\nkeyTap = 256\n",
+       "s.toml:3: keyTap = 256 is not a Windows key code (they run from 1 to 254"},
+      {"[[event]]\nat = 1\nkeyDown = [\"W\", 0]\n",
+       "s.toml:3: keyDown = 0 is not a Windows key code"},
+      {"[[event]]\nat = 1\nkeyUp = \"0x1FF\"\n",
+       "s.toml:3: keyUp = \"0x1FF\" is not a Windows key code"},
+      {"[[event]]\nat = 1\nkeyUp = \"0xZZ\"\n", "s.toml:3: unknown key name \"0xZZ\""},
+      {"iniFile = \"absent.ini\"\n",
+       "s.toml:1: iniFile = \"absent.ini\": no such file (looked for absent.ini)"},
+      {"ini = \"\"\niniFile = \"x.ini\"\n", "s.toml:2: use ini or iniFile, not both"},
+      {"[[expect]]\nat = 1\nbanner = \"ON\"\nnoBanner = true\n",
+       "s.toml:4: banner and noBanner contradict"},
+      {"[[expect]]\nat = 1\ncount = 3\n", "s.toml:3: count needs native = \"NAME\""},
+      {"[[expect]]\nat = 1\nnative = \"DRAW_RECT\"\n",
+       "s.toml:3: native names what count or args check, but there is neither"},
+      {"[[expect]]\nat = 1\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\nargs = [[20, 40]]\n",
+       "s.toml:4: args must be a list with one entry per argument (2 for "
+       "SET_VEHICLE_FORWARD_SPEED)"},
+      {"[[expect]]\nat = 1\nnative = \"PLAY_SOUND_FRONTEND\"\nargs = [\"*\", 3, \"*\", \"*\"]\n",
+       "s.toml:4: args: argument 2 of PLAY_SOUND_FRONTEND must be a text it contains, or \"*\""},
+      {"[[expect]]\nat = 1\nnative = \"DRAW_RECT\"\ncount = [5, 2]\n",
+       "s.toml:4: count: low is above high"},
   };
   for (const Case& c : cases) {
     const std::string error = errorOf(c.text);
@@ -131,4 +153,40 @@ TEST(ScenarioLoaderTest, BuiltInDemoLoads) {
   EXPECT_FALSE(demo.ini); // it starts without the file
   EXPECT_GE(demo.duration, 15.0);
   EXPECT_FALSE(demo.expectations.empty());
+}
+
+TEST(ScenarioLoaderTest, KeyCodesAsNumbersOrHexStringsAndCallExpectations) {
+  const Scenario s = parseScenario(R"([[event]]
+at = 1
+keyTap = ["0x74", "0X10", 254, 1, "5"]
+[[expect]]
+from = 1
+to = 2
+native = "SET_VEHICLE_FORWARD_SPEED"
+count = [3, 8]
+args = ["*", [20.5, 40]]
+noStatus = true
+[[expect]]
+at = 1
+native = "PLAY_SOUND_FRONTEND"
+count = 0
+args = ["*", "Boost", "*", false]
+)",
+                                   "s.toml");
+  EXPECT_EQ(s.events[0].keysTapped, (std::vector<std::uint32_t>{0x74, 0x10, 254, 1, '5'}));
+  const Expectation& speeds = s.expectations[0];
+  EXPECT_EQ(speeds.native, "SET_VEHICLE_FORWARD_SPEED");
+  EXPECT_EQ(speeds.count, (std::pair<double, double>{3, 8}));
+  ASSERT_EQ(speeds.args.size(), 2u);
+  EXPECT_EQ(speeds.args[0].kind, ArgumentCheck::Kind::Any);
+  EXPECT_EQ(speeds.args[1].kind, ArgumentCheck::Kind::Range);
+  EXPECT_EQ(speeds.args[1].range, (std::pair<double, double>{20.5, 40}));
+  EXPECT_TRUE(speeds.noStatus);
+  EXPECT_FALSE(speeds.noBanner);
+  const Expectation& sound = s.expectations[1];
+  EXPECT_EQ(sound.count, (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(sound.args[1].kind, ArgumentCheck::Kind::Text);
+  EXPECT_EQ(sound.args[1].text, "Boost");
+  EXPECT_EQ(sound.args[3].kind, ArgumentCheck::Kind::Flag);
+  EXPECT_FALSE(sound.args[3].flag);
 }

@@ -1,7 +1,9 @@
 // The scenario runner with the real plug-in: events reach it, expectations judge it, runs repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "sim/cli/report.h"
@@ -171,4 +173,109 @@ speed = 10
   const RunResult noPlugin = runScenario(scenario, {.pluginPath = "/nonexistent/quillon.so"});
   EXPECT_EQ(noPlugin.exitCode(), 2);
   EXPECT_NE(noPlugin.setupError.find("cannot load /nonexistent/quillon.so"), std::string::npos);
+}
+
+TEST(ScenarioRunnerTest, BoostLineStartsFromTheSpeedTheFrameBeganWith) {
+  // The event sets 30 m/s just before the boost's first frame: the line starts there, as the CSV
+  // does (30.6 m/s after that frame's step), not at the previous frame's 20 m/s.
+  const RunResult result = run("duration = 3\n" + std::string(onIni) + R"([[event]]
+at = 2
+keyDown = ["SHIFT", "W"]
+speed = 30
+)");
+  ASSERT_EQ(result.exitCode(), 0) << messages(result);
+  const auto boost = std::find_if(result.timeline.begin(), result.timeline.end(),
+                                  [](const TimelineEntry& e) { return e.kind == "boost"; });
+  ASSERT_NE(boost, result.timeline.end());
+  EXPECT_NE(boost->text.find(", 108 km/h -> "), std::string::npos) << boost->text;
+  EXPECT_FLOAT_EQ(*result.samples[boost->frame].speed, 30.0f * 1.02f);
+}
+
+TEST(ScenarioRunnerTest, CallCountsArgumentsAndQuietSpans) {
+  // Shift+W held from 2 s to 3 s with an infinite reserve: one boost step a frame from 20 m/s.
+  const std::string drive = "duration = 4\n" + std::string(onIni) + R"([[event]]
+at = 2
+keyDown = ["SHIFT", "W"]
+[[event]]
+at = 3
+keyUp = ["SHIFT", "W"]
+[[expect]]
+)";
+  struct Case {
+    const char* checks;
+    const char* failure; // empty: it holds
+  };
+  const Case cases[] = {
+      {"from = 2.0\nto = 2.5\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\ncount = 31", ""},
+      {"from = 2.0\nto = 2.5\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\ncount = [0, 30]",
+       "from 2.000 to 2.500 s: expected [0, 30] calls to SET_VEHICLE_FORWARD_SPEED, got 31"},
+      {"from = 0\nto = 1.9\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\ncount = 0", ""},
+      {"from = 2.0\nto = 2.9\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\nargs = [\"*\", [20, 60]]",
+       ""},
+      {"from = 2.0\nto = 2.9\nnative = \"SET_VEHICLE_FORWARD_SPEED\"\nargs = [\"*\", [0, 21]]",
+       "from 2.000 to 2.900 s, first at 2.033 s (frame 122): expected SET_VEHICLE_FORWARD_SPEED "
+       "argument 2 in [0, 21], got 21.2242"},
+      {"from = 3.5\nto = 3.9\nnative = \"PLAY_SOUND_FRONTEND\"\nargs = [-1, \"FocusOut\", \"*\", "
+       "false]",
+       "from 3.500 to 3.900 s: expected a call to PLAY_SOUND_FRONTEND, but there was none"},
+      {"at = 2.0\nnative = \"PLAY_SOUND_FRONTEND\"\nargs = [-1, \"FocusOut\", \"*\", true]",
+       "at 2.000 s (frame 120): expected PLAY_SOUND_FRONTEND argument 4 true, got false"},
+      {"from = 1.6\nto = 3.9\nnoBanner = true\nnoStatus = true", ""},
+      {"from = 0.5\nto = 1.0\nnoBanner = true",
+       "from 0.500 to 1.000 s, first at 0.550 s (frame 33): expected no banner, got \"QUILLON "
+       "ACTIVATED | [v 0.4] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\""},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run(drive + c.checks + "\n");
+    if (*c.failure == '\0') {
+      EXPECT_EQ(result.exitCode(), 0) << c.checks << messages(result);
+      continue;
+    }
+    ASSERT_EQ(result.failures.size(), 1u) << c.checks << messages(result);
+    EXPECT_EQ(result.failures[0].message, c.failure) << c.checks;
+  }
+}
+
+TEST(ScenarioRunnerTest, IniFileBytesReachThePluginUnchanged) {
+  // UTF-16 with a byte-order mark and CRLF: the plug-in's reader decodes it and finds maxVel.
+  const std::filesystem::path ini = std::filesystem::path(testing::TempDir()) / "utf16.ini";
+  std::string bytes = "\xFF\xFE";
+  for (char c : std::string("[CONFIGURATION]\r\nmaxVel=123\r\nuseWKey=1\r\n"))
+    bytes += std::string{c, '\0'};
+  std::ofstream(ini, std::ios::binary) << bytes;
+  const RunResult result =
+      run("duration = 2\n[[event]]\nat = 0.5\niniFile = \"" + ini.string() + "\"\n");
+  ASSERT_EQ(result.exitCode(), 0) << messages(result);
+  std::string timeline;
+  for (const TimelineEntry& entry : result.timeline)
+    timeline += entry.text + "\n";
+  EXPECT_NE(timeline.find("quillon.ini created (a copy of " + ini.string() + ")"),
+            std::string::npos)
+      << timeline;
+  EXPECT_NE(timeline.find("quillon.ini read: key F5, maxVel 123 km/h, Shift+W"), std::string::npos)
+      << timeline;
+  std::filesystem::remove(ini);
+}
+
+TEST(ScenarioRunnerTest, EventsAreTheTimelineAsJsonWithTheSettingsRead) {
+  std::ostringstream events;
+  EventsWriter writer(events);
+  const RunResult result = run(R"(duration = 1
+ini = "[CONFIGURATION]\nmaxVel=1e999\ninfiniteNitro=1\nactivateKeyScript=F8\n"
+)",
+                               &writer);
+  ASSERT_EQ(result.exitCode(), 0) << messages(result);
+  // maxVel overflows to infinity, which JSON can only hold as a string.
+  EXPECT_NE(events.str().find(
+                "\"kind\":\"ini\",\"text\":\"quillon.ini read: key F8, maxVel inf km/h, Shift to "
+                "boost, screen effect off, sound off, infinite reserve on, all vehicles off\","
+                "\"file\":\"read\",\"settings\":{\"activationKey\":119,\"infiniteNitro\":true,"
+                "\"maxVel\":\"inf\",\"screenEffect\":false,\"soundEffect\":false,\"useWKey\":false,"
+                "\"allVehicles\":false}}\n"),
+            std::string::npos)
+      << events.str();
+  EXPECT_EQ(events.str().rfind("{\"time\":0.000,\"frame\":0,\"kind\":\"start\",\"text\":\"start: "
+                               "on foot, quillon.ini present",
+                               0),
+            0u);
 }

@@ -1,0 +1,76 @@
+// sim/cli/junit.cpp - writes the JUnit XML that CI systems read.
+#include "sim/cli/junit.h"
+
+#include <algorithm>
+
+namespace {
+
+// Text for an attribute: markup characters escaped, and control characters (not allowed in XML
+// 1.0) shown as '?'.
+std::string attribute(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    default:
+      out += c < 0x20 && c != '\t' ? '?' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::size_t failures(const JUnitSuite& suite) {
+  return static_cast<std::size_t>(
+      std::count_if(suite.cases.begin(), suite.cases.end(),
+                    [](const JUnitCase& c) { return !c.failure.empty(); }));
+}
+
+std::size_t tests(const JUnitSuite& suite) { return suite.cases.size() + !suite.error.empty(); }
+
+void writeSuite(std::ostream& out, const JUnitSuite& suite) {
+  out << "  <testsuite name=\"" << attribute(suite.name) << "\" file=\"" << attribute(suite.file)
+      << "\" tests=\"" << tests(suite) << "\" failures=\"" << failures(suite) << "\" errors=\""
+      << !suite.error.empty() << "\">\n";
+  const std::string where =
+      " classname=\"" + attribute(suite.name) + "\" file=\"" + attribute(suite.file) + "\"";
+  if (!suite.error.empty())
+    out << "    <testcase name=\"run\"" << where << ">\n      <error message=\""
+        << attribute(suite.error) << "\"/>\n    </testcase>\n";
+  for (const JUnitCase& c : suite.cases) {
+    out << "    <testcase name=\"" << attribute(c.name) << "\"" << where << " line=\"" << c.line
+        << "\"";
+    if (c.failure.empty()) {
+      out << "/>\n";
+      continue;
+    }
+    out << ">\n      <failure message=\"" << attribute(c.failure) << "\"/>\n    </testcase>\n";
+  }
+  out << "  </testsuite>\n";
+}
+
+} // namespace
+
+void writeJUnit(std::ostream& out, const std::vector<JUnitSuite>& suites) {
+  std::size_t allTests = 0, allFailures = 0, allErrors = 0;
+  for (const JUnitSuite& suite : suites) {
+    allTests += tests(suite);
+    allFailures += failures(suite);
+    allErrors += !suite.error.empty();
+  }
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quillon-sim\" tests=\""
+      << allTests << "\" failures=\"" << allFailures << "\" errors=\"" << allErrors << "\">\n";
+  for (const JUnitSuite& suite : suites)
+    writeSuite(out, suite);
+  out << "</testsuites>\n";
+}

@@ -1,0 +1,20 @@
+// sim/cli/junit.h - JUnit XML for CI systems: a test suite per scenario file, a test case per
+// expectation.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct JUnitCase {
+  std::string name;
+  int line = 0;
+  std::string failure; // empty when it held
+};
+
+struct JUnitSuite {
+  std::string name, file;
+  std::string error; // the scenario could not be loaded or run: one erroring case
+  std::vector<JUnitCase> cases;
+};
+
+void writeJUnit(std::ostream& out, const std::vector<JUnitSuite>& suites);

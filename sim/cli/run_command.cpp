@@ -1,0 +1,319 @@
+// sim/cli/run_command.cpp - runs the scenarios asked for, streams each run's outputs, and adds
+// up the results.
+#include "sim/cli/run_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <tuple>
+
+#include "sim/cli/junit.h"
+#include "sim/cli/report.h"
+#include "sim/cli/scenario_file.h"
+#include "sim/cli/suggest.h"
+#include "sim/core/catalogue.h"
+#include "sim/pics/pics.h"
+#include "sim/scenario/format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usageError(const std::string& message) {
+  std::cerr << "quillon-sim: " << message << "\n";
+  return 2;
+}
+
+// Every file named, and every .toml file under each folder named, in path order per folder.
+bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::string>& files,
+                      std::string& error) {
+  for (const std::string& path : paths) {
+    std::error_code code;
+    if (!fs::is_directory(path, code)) {
+      if (!fs::exists(path, code)) {
+        error = path + ": no such scenario file or folder";
+        return false;
+      }
+      files.push_back(path);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(path, code);
+         !code && it != fs::recursive_directory_iterator(); it.increment(code))
+      if (it->path().extension() == ".toml" && it->is_regular_file(code))
+        found.push_back(it->path().string());
+    if (code) {
+      error = path + ": cannot read the folder: " + code.message();
+      return false;
+    }
+    if (found.empty()) {
+      error = path + ": no .toml scenario files in this folder";
+      return false;
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return true;
+}
+
+// An output file goes into a folder that exists: a mistyped folder is refused, not made.
+bool checkOutput(const std::string& option, const std::string& path, std::string& error) {
+  if (path.empty()) return true;
+  const fs::path parent = fs::path(path).parent_path();
+  std::error_code code;
+  if (!parent.empty() && !fs::is_directory(parent, code))
+    error = option + " " + path + ": the folder " + parent.string() + " does not exist";
+  else if (fs::is_directory(path, code))
+    error = option + " " + path + ": that is a folder, not a file";
+  return error.empty();
+}
+
+struct SnapshotAsk {
+  std::string written; // as the option said it
+  double time = 0.0;
+  std::string path;
+};
+
+bool parseSnapshot(const std::string& ask, SnapshotAsk& snapshot, std::string& error) {
+  const std::string said = "--snapshot " + ask + ": ";
+  const std::size_t equals = ask.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == ask.size()) {
+    error = said + "write TIME=FILE.png, e.g. --snapshot 6.0=hud.png";
+    return false;
+  }
+  const std::string time = ask.substr(0, equals);
+  const char* end = time.data() + time.size();
+  const auto [stop, fault] = std::from_chars(time.data(), end, snapshot.time);
+  if (fault != std::errc() || stop != end || !std::isfinite(snapshot.time))
+    error = said + "\"" + time + "\" is not a time in seconds";
+  else if (snapshot.time < 0)
+    error = said + time + " s is before the start of the run";
+  else if (!ask.ends_with(".png"))
+    error = said + "a snapshot is written as .png";
+  snapshot.written = ask;
+  snapshot.path = ask.substr(equals + 1);
+  return error.empty() && checkOutput("--snapshot", snapshot.path, error);
+}
+
+bool checkTraceFilter(const RunCommand& c, std::string& error) {
+  if (c.tracePath.empty() && (!c.traceNatives.empty() || c.traceFrom || c.traceTo)) {
+    error = "--trace-natives, --trace-from and --trace-to choose what --trace FILE.jsonl keeps; "
+            "there is no --trace";
+    return false;
+  }
+  for (const std::string& name : c.traceNatives)
+    if (!findNative(name)) {
+      std::vector<std::string> known;
+      for (const NativeInfo& info : nativeCatalogue)
+        known.push_back(info.name);
+      const std::string guess = closestName(name, known);
+      error = "--trace-natives: no native called \"" + name + "\"" +
+              (guess.empty() ? "" : "; did you mean \"" + guess + "\"?");
+      return false;
+    }
+  if (c.traceFrom && c.traceTo && *c.traceFrom > *c.traceTo) {
+    error = "--trace-from " + generalText(*c.traceFrom) + " is after --trace-to " +
+            generalText(*c.traceTo);
+    return false;
+  }
+  return true;
+}
+
+// Everything that can be wrong with the options, found before anything runs.
+bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<SnapshotAsk>& snapshots,
+                  std::string& error) {
+  const bool oneRunOutputs = !c.tracePath.empty() || !c.csvPath.empty() || !c.eventsPath.empty() ||
+                             !c.plotPath.empty() || !c.snapshots.empty() || !c.filmstrip.empty();
+  if (scenarios > 1 && oneRunOutputs) {
+    error = "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one "
+            "run, and " +
+            std::to_string(scenarios) + " scenarios were given";
+    return false;
+  }
+  if (!c.plotPath.empty() && !c.plotPath.ends_with(".svg") && !c.plotPath.ends_with(".png")) {
+    error = "--plot " + c.plotPath + ": the plot is written as .svg or .png";
+    return false;
+  }
+  for (const std::string& ask : c.snapshots)
+    if (!parseSnapshot(ask, snapshots.emplace_back(), error)) return false;
+  return checkTraceFilter(c, error) && checkOutput("--trace", c.tracePath, error) &&
+         checkOutput("--csv", c.csvPath, error) && checkOutput("--events", c.eventsPath, error) &&
+         checkOutput("--plot", c.plotPath, error) && checkOutput("--junit", c.junitPath, error);
+}
+
+struct Totals {
+  int scenarios = 0, ok = 0, failed = 0, bad = 0;
+  int expectations = 0, held = 0;
+};
+
+void addCases(const Scenario& scenario, const RunResult& result, JUnitSuite& suite) {
+  if (!result.pluginError.empty()) suite.cases.push_back({"plug-in", 0, result.pluginError});
+  for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
+    const Expectation& e = scenario.expectations[i];
+    JUnitCase c{"line " + std::to_string(e.line) + ", " + describeExpectation(e), e.line, {}};
+    for (const ExpectationFailure& failure : result.failures)
+      if (failure.expectation == i) c.failure = failure.message;
+    suite.cases.push_back(std::move(c));
+  }
+}
+
+// One scenario (the demo when file is empty) with the files asked for; its exit code.
+class OneRun {
+public:
+  OneRun(const RunCommand& command, const std::vector<SnapshotAsk>& snapshots)
+      : c_(command), snapshots_(snapshots) {}
+
+  int run(const std::string& file, JUnitSuite& suite, Totals& totals) {
+    Scenario scenario;
+    try {
+      scenario =
+          file.empty() ? parseScenario(demoScenarioText(), "demo.toml") : loadScenarioFile(file);
+    } catch (const ScenarioError& error) {
+      std::cerr << error.what() << "\n";
+      suite = {file, file, error.what(), {}};
+      return 2;
+    }
+    suite.name = scenario.name;
+    suite.file = scenario.source;
+    std::vector<std::pair<double, std::string>> asks;
+    for (const SnapshotAsk& ask : snapshots_) {
+      if (scenario.frameAt(ask.time) >= scenario.frameCount())
+        return fail(suite, "--snapshot " + ask.written + ": " +
+                               ask.written.substr(0, ask.written.find('=')) +
+                               " s is past the end of the run (" +
+                               formatSeconds(scenario.duration) + " s)");
+      asks.push_back({ask.time, ask.path});
+    }
+    std::string error;
+    if (!c_.filmstrip.empty() && (!parseFilmstrip(c_.filmstrip, scenario, strip_, error) ||
+                                  !checkOutput("--filmstrip", strip_.path, error)))
+      return fail(suite, error);
+    return execute(scenario, asks, suite, totals);
+  }
+
+private:
+  int fail(JUnitSuite& suite, const std::string& message) {
+    suite.error = message;
+    return usageError(message);
+  }
+
+  bool open(std::ofstream& stream, const std::string& path, std::string& error) {
+    if (path.empty()) return true;
+    stream.open(path, std::ios::binary | std::ios::trunc);
+    if (!stream) error = "cannot write " + path;
+    return static_cast<bool>(stream);
+  }
+
+  int execute(const Scenario& scenario, const std::vector<std::pair<double, std::string>>& asks,
+              JUnitSuite& suite, Totals& totals) {
+    std::ofstream trace, csv, events;
+    std::string error;
+    if (!open(trace, c_.tracePath, error) || !open(csv, c_.csvPath, error) ||
+        !open(events, c_.eventsPath, error))
+      return fail(suite, error);
+    ObserverList observers;
+    TimelinePrinter printer(std::cout);
+    if (!c_.quiet) {
+      printHeading(std::cout, scenario);
+      observers.add(&printer);
+    }
+    TraceWriter traceWriter(trace, {c_.traceNatives, c_.traceFrom, c_.traceTo});
+    if (!c_.tracePath.empty()) observers.add(&traceWriter);
+    std::optional<CsvWriter> csvWriter;
+    if (!c_.csvPath.empty()) observers.add(&csvWriter.emplace(csv));
+    EventsWriter eventsWriter(events);
+    if (!c_.eventsPath.empty()) observers.add(&eventsWriter);
+    SnapshotCollector snapshots(scenario, asks);
+    observers.add(&snapshots);
+    FilmstripCollector filmstrip(scenario, strip_);
+    if (!c_.filmstrip.empty()) observers.add(&filmstrip);
+    PlotSummary plot(scenario);
+    if (!c_.plotPath.empty()) observers.add(&plot);
+
+    const RunResult result = runScenario(scenario, {.pluginPath = c_.pluginPath,
+                                                    .observer = &observers,
+                                                    .recordCalls = !c_.tracePath.empty()});
+    if (!result.setupError.empty()) return fail(suite, result.setupError);
+    printOutcome(std::cout, scenario, result);
+    addCases(scenario, result, suite);
+    const int failed = static_cast<int>(result.failures.size());
+    totals.expectations += static_cast<int>(scenario.expectations.size());
+    totals.held += static_cast<int>(scenario.expectations.size()) - failed;
+
+    bool written = true;
+    auto report = [&](bool ok, const std::string& what) {
+      if (!ok)
+        std::cerr << "quillon-sim: " << error << "\n";
+      else if (!c_.quiet)
+        std::cout << what << "\n";
+      written = written && ok;
+    };
+    for (auto [stream, path, what] :
+         {std::tuple{&trace, &c_.tracePath, "trace: "}, std::tuple{&csv, &c_.csvPath, "csv: "},
+          std::tuple{&events, &c_.eventsPath, "events: "}}) {
+      if (path->empty()) continue;
+      stream->close();
+      error = "cannot write " + *path;
+      report(static_cast<bool>(*stream), what + *path);
+    }
+    if (!c_.plotPath.empty())
+      report(writePlot(c_.plotPath, plot, result.held, error), "plot: " + c_.plotPath);
+    for (SnapshotCollector::Request& request : snapshots.requests()) {
+      if (!request.taken) continue; // the run stopped before that frame
+      report(writeSnapshot(request.path, request.hud, error),
+             "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
+                 std::to_string(request.hud.frame) + "): " + request.path);
+    }
+    if (filmstrip.framesTaken() > 0)
+      report(filmstrip.write(error), "film strip: " + filmstrip.path());
+    return written ? result.exitCode() : 2;
+  }
+
+  const RunCommand& c_;
+  const std::vector<SnapshotAsk>& snapshots_;
+  FilmstripAsk strip_;
+};
+
+void printTotal(const Totals& t) {
+  std::cout << "total: " << t.scenarios << " scenarios, " << t.ok << " ok, " << t.failed
+            << " FAILED, " << t.bad << " not run (bad file or option); " << t.held << " of "
+            << t.expectations << " expectation" << (t.expectations == 1 ? "" : "s") << " held\n";
+}
+
+} // namespace
+
+int runCommand(const RunCommand& command) {
+  std::vector<std::string> files;
+  std::vector<SnapshotAsk> snapshots;
+  std::string error;
+  if (!collectScenarios(command.paths, files, error)) return usageError(error);
+  if (files.empty()) files.push_back({}); // the demo
+  if (!checkOptions(command, files.size(), snapshots, error)) return usageError(error);
+  if (!fs::exists(command.pluginPath))
+    return usageError("no plug-in at " + command.pluginPath +
+                      "; build it, or name it with --plugin PATH");
+
+  std::vector<JUnitSuite> suites;
+  Totals totals;
+  int worst = 0;
+  for (const std::string& file : files) {
+    if (totals.scenarios++ && !command.quiet) std::cout << "\n";
+    const int code = OneRun(command, snapshots).run(file, suites.emplace_back(), totals);
+    (code == 0 ? totals.ok : code == 1 ? totals.failed : totals.bad)++;
+    worst = std::max(worst, code);
+  }
+  releasePictureCaches();
+  if (files.size() > 1) printTotal(totals);
+  if (!command.junitPath.empty()) {
+    std::ofstream junit(command.junitPath, std::ios::binary | std::ios::trunc);
+    writeJUnit(junit, suites);
+    junit.close();
+    if (!junit) return std::max(worst, usageError("cannot write " + command.junitPath));
+    if (!command.quiet) std::cout << "junit: " << command.junitPath << "\n";
+  }
+  return worst;
+}

@@ -1,11 +1,14 @@
-// sim/sweep/main.cpp - quillon-sweep: writes the sweep's scenarios.
+// sim/sweep/main.cpp - quillon-sweep: writes the sweep's scenarios, and runs them through the
+// Linux build and the DLL (under Wine) with every output compared.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "sim/sweep/compare.h"
 #include "sim/sweep/generator.h"
 
 namespace fs = std::filesystem;
@@ -32,8 +35,8 @@ struct GenerateOptions {
 };
 
 // random-SEED.toml for each seed, ini-NAME.toml for each corpus file, maxvel-N.toml for each
-// odd value; returns how many.
-int generate(const GenerateOptions& o) {
+// odd value; their names, or none if one could not be written.
+std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < o.count; ++i)
     files.emplace_back("random-" + std::to_string(o.seed + i) + ".toml",
@@ -48,33 +51,66 @@ int generate(const GenerateOptions& o) {
       files.emplace_back("maxvel-" + std::to_string(i) + ".toml",
                          iniScenario("maxVel=" + oddMaxVelValues()[i],
                                      "[CONFIGURATION]\nmaxVel=" + oddMaxVelValues()[i] + "\n"));
+  std::vector<std::string> names;
   fs::create_directories(o.out);
-  for (const auto& [name, text] : files)
+  for (const auto& [name, text] : files) {
     if (!writeFile(fs::path(o.out) / name, text)) {
       std::fprintf(stderr, "quillon-sweep: cannot write %s\n", (fs::path(o.out) / name).c_str());
-      return -1;
+      return std::nullopt;
     }
-  return static_cast<int>(files.size());
+    names.push_back(name);
+  }
+  return names;
+}
+
+struct CompareOptions {
+  std::string linux, windows, wine = "wine64";
+  bool events = false;
+};
+
+int compare(const GenerateOptions& g, const CompareOptions& c) {
+  const auto scenarios = generate(g);
+  if (!scenarios) return 2;
+  const SweepSide sides[2] = {{"linux", {fs::absolute(c.linux).string()}},
+                              {"windows", {c.wine, fs::absolute(c.windows).string()}}};
+  const SweepTally tally = compareBuilds(g.out, *scenarios, sides, c.events);
+  std::printf("%s: %d scenarios, %llu frames compared, %d different outputs (CPU time: Linux "
+              "%.1f s, Windows %.1f s); outputs in %s\n",
+              tally.differences ? "FAIL" : "PASS", tally.scenarios,
+              static_cast<unsigned long long>(tally.frames), tally.differences, tally.seconds[0],
+              tally.seconds[1], g.out.c_str());
+  return tally.differences ? 1 : 0;
+}
+
+void generateOptions(CLI::App* command, GenerateOptions& g) {
+  command->add_option("--seed", g.seed, "first seed of the random drives")->capture_default_str();
+  command->add_option("--count", g.count, "how many random drives")->capture_default_str();
+  command->add_option("--corpus", g.corpus, "a folder of quillon.ini files, one drive each")
+      ->check(CLI::ExistingDirectory);
+  command->add_flag("--odd-maxvel", g.oddMaxVel, "one drive per odd maxVel value");
+  command->add_option("folder", g.out, "where the scenario files (and outputs) go")->required();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Scenarios for comparing the Linux build with the DLL"};
+  CLI::App app{"Scenarios that compare the Linux build with the DLL"};
   app.require_subcommand(1);
   GenerateOptions g;
   CLI::App* gen = app.add_subcommand("generate", "write the sweep's scenario files into a folder");
-  gen->add_option("--seed", g.seed, "first seed of the random drives")->capture_default_str();
-  gen->add_option("--count", g.count, "how many random drives")->capture_default_str();
-  gen->add_option("--corpus", g.corpus, "a folder of quillon.ini files, one drive each")
-      ->check(CLI::ExistingDirectory);
-  gen->add_flag("--odd-maxvel", g.oddMaxVel, "one drive per odd maxVel value");
-  gen->add_option("folder", g.out, "where the files go")->required();
+  generateOptions(gen, g);
+  CompareOptions c;
+  CLI::App* run = app.add_subcommand(
+      "run", "write them, run each through both builds and compare every output");
+  generateOptions(run, g);
+  run->add_option("--linux", c.linux, "the Linux quillon-sim")->required();
+  run->add_option("--windows", c.windows, "quillon-sim.exe")->required();
+  run->add_option("--wine", c.wine, "what runs quillon-sim.exe")->capture_default_str();
+  run->add_flag("--events", c.events, "compare the --events files too");
   CLI11_PARSE(app, argc, argv);
-  if (*gen) {
-    const int written = generate(g);
-    if (written < 0) return 2;
-    std::printf("%d scenarios in %s\n", written, g.out.c_str());
-  }
+  if (*run) return compare(g, c);
+  const auto written = generate(g);
+  if (!written) return 2;
+  std::printf("%zu scenarios in %s\n", written->size(), g.out.c_str());
   return 0;
 }

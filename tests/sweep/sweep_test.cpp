@@ -7,6 +7,7 @@
 
 #include "sim/cli/scenario_file.h"
 #include "sim/scenario/runner.h"
+#include "sim/sweep/compare.h"
 #include "sim/sweep/generator.h"
 
 namespace {
@@ -60,4 +61,25 @@ TEST(SweepTest, TheIniDriveBoostsAsTheSettingsSay) {
   EXPECT_EQ(boostSteps("inf"), 0);
   for (const std::string& value : oddMaxVelValues())
     boostSteps(value); // each loads and runs
+}
+
+TEST(SweepTest, FirstDifferenceNamesTheLineAndBothSides) {
+  EXPECT_FALSE(firstDifference("a\nb\n", "a\nb\n"));
+  const struct {
+    const char *left, *right;
+    std::size_t line;
+    const char *leftLine, *rightLine;
+  } cases[] = {
+      {"a\nb\nc\n", "a\nB\nc\n", 2, "b", "B"},
+      {"a\n", "a\nb\n", 2, "(no line)", "b"},
+      {"a\nb", "a\nb\n", 2, "b (no line end)", "b"},
+      {"", "x", 1, "(no line)", "x (no line end)"},
+  };
+  for (const auto& c : cases) {
+    const auto d = firstDifference(c.left, c.right);
+    ASSERT_TRUE(d) << c.left;
+    EXPECT_EQ(d->line, c.line) << c.left;
+    EXPECT_EQ(d->left, c.leftLine) << c.left;
+    EXPECT_EQ(d->right, c.rightLine) << c.left;
+  }
 }

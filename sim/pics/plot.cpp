@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "sim/pics/pics.h"
+#include "sim/pics/draw.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ double textWidth(cairo_t* cr, const std::string& words, double size, bool bold =
 
 // As much of a text as fits a width, ending in "..." when cut; empty when too little fits.
 std::string fitted(cairo_t* cr, std::string words, double width) {
-  if (words.size() > maxLabelChars) words = words.substr(0, maxLabelChars - 3) + "...";
+  if (words.size() > maxLabelChars) words = cutText(words, maxLabelChars - 3) + "...";
   while (!words.empty() && textWidth(cr, words, labelSize) > width) {
     if (words.size() <= 6) return {};
-    words = words.substr(0, words.size() - 4) + "...";
+    words = cutText(words, words.size() - 4) + "...";
   }
   return words;
 }

@@ -2,7 +2,7 @@
 // ranges of speed and reserve, on/boost/switch flags, the settings file, texts and actions.
 #include <algorithm>
 
-#include "sim/pics/pics.h"
+#include "sim/pics/draw.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void widen(PlotSummary::Range& range, float value, bool first) {
 
 // The first text of a bucket is kept, cut to a bounded length.
 void keepFirst(std::string& kept, const std::string& text) {
-  if (kept.empty() && !text.empty()) kept = text.substr(0, PlotSummary::maxTextLength);
+  if (kept.empty() && !text.empty()) kept = cutText(text, PlotSummary::maxTextLength);
 }
 
 } // namespace

@@ -279,3 +279,11 @@ TEST(PlotSummaryTest, KeepsAFixedNumberOfPointsForADayLongRun) {
   EXPECT_EQ(summary.buckets()[7].reserve.low, 0.0f);
   EXPECT_EQ(summary.buckets()[7].reserve.high, 99.0f);
 }
+
+// An SVG with half a character in it is not XML.
+TEST(PlotSummaryTest, CutTextsStayWholeUtf8) {
+  const std::string text = "a\u0160b"; // the middle letter takes two bytes
+  EXPECT_EQ(cutText(text, 2), "a");
+  EXPECT_EQ(cutText(text, 3), "a\u0160");
+  EXPECT_EQ(cutText(text, 9), text);
+}

@@ -3,32 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "sim/scenario/xml_text.h"
 
-// Text for an attribute: markup characters escaped, and control characters (not allowed in XML
-// 1.0) shown as '?'.
-std::string attribute(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    default:
-      out += c < 0x20 && c != '\t' ? '?' : static_cast<char>(c);
-    }
-  }
-  return out;
-}
+namespace {
 
 std::size_t failures(const JUnitSuite& suite) {
   return static_cast<std::size_t>(
@@ -39,22 +16,22 @@ std::size_t failures(const JUnitSuite& suite) {
 std::size_t tests(const JUnitSuite& suite) { return suite.cases.size() + !suite.error.empty(); }
 
 void writeSuite(std::ostream& out, const JUnitSuite& suite) {
-  out << "  <testsuite name=\"" << attribute(suite.name) << "\" file=\"" << attribute(suite.file)
+  out << "  <testsuite name=\"" << xmlText(suite.name) << "\" file=\"" << xmlText(suite.file)
       << "\" tests=\"" << tests(suite) << "\" failures=\"" << failures(suite) << "\" errors=\""
       << !suite.error.empty() << "\">\n";
   const std::string where =
-      " classname=\"" + attribute(suite.name) + "\" file=\"" + attribute(suite.file) + "\"";
+      " classname=\"" + xmlText(suite.name) + "\" file=\"" + xmlText(suite.file) + "\"";
   if (!suite.error.empty())
     out << "    <testcase name=\"run\"" << where << ">\n      <error message=\""
-        << attribute(suite.error) << "\"/>\n    </testcase>\n";
+        << xmlText(suite.error) << "\"/>\n    </testcase>\n";
   for (const JUnitCase& c : suite.cases) {
-    out << "    <testcase name=\"" << attribute(c.name) << "\"" << where << " line=\"" << c.line
+    out << "    <testcase name=\"" << xmlText(c.name) << "\"" << where << " line=\"" << c.line
         << "\"";
     if (c.failure.empty()) {
       out << "/>\n";
       continue;
     }
-    out << ">\n      <failure message=\"" << attribute(c.failure) << "\"/>\n    </testcase>\n";
+    out << ">\n      <failure message=\"" << xmlText(c.failure) << "\"/>\n    </testcase>\n";
   }
   out << "  </testsuite>\n";
 }

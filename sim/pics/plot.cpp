@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "sim/pics/draw.h"
+#include "sim/scenario/xml_text.h"
 
 namespace {
 
@@ -70,29 +71,6 @@ std::string fitted(cairo_t* cr, std::string words, double width) {
   return words;
 }
 
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    default:
-      if (static_cast<unsigned char>(c) >= 0x20) out += c; // XML has no control characters
-    }
-  }
-  return out;
-}
-
 // Where the plot is drawn. Cairo draws the shapes of both kinds of file and the text of a PNG;
 // an SVG gets <text> elements of its own, since cairo's SVG surface draws text as glyph outlines
 // that no one can search or copy.
@@ -143,7 +121,7 @@ public:
                     y);
       texts_ += head;
     }
-    texts_ += ">" + xmlEscaped(words) + "</text>\n";
+    texts_ += ">" + xmlText(words) + "</text>\n";
   }
 
   bool write(const std::string& path, std::string& error) {

@@ -82,14 +82,15 @@ std::optional<FirstDifference> firstDifference(const std::string& left, const st
 }
 
 SweepTally compareBuilds(const fs::path& folder, const std::vector<std::string>& scenarios,
-                         const SweepSide (&sides)[2], bool events) {
-  std::vector<std::pair<std::string, std::string>> outputs = {{"--trace", ".trace.jsonl"},
-                                                              {"--csv", ".csv"}};
-  if (events) outputs.push_back({"--events", ".events.jsonl"});
+                         const SweepSide (&sides)[2]) {
+  const std::pair<const char*, const char*> outputs[] = {
+      {"--trace", ".trace.jsonl"}, {"--csv", ".csv"}, {"--events", ".events.jsonl"}};
+  const char* const what[] = {"exit code", "standard output", "standard error",
+                              "--trace",   "--csv",           "--events"};
   SweepTally tally;
   for (const std::string& scenario : scenarios) {
     const std::string stem = fs::path(scenario).stem().string();
-    std::string texts[2][5]; // exit code, stdout, stderr, then the files
+    std::string texts[2][6]; // exit code, stdout, stderr, then the files
     for (int side = 0; side < 2; ++side) {
       // Each side in its own folder, under the same names, so that what they print is alike.
       const fs::path own = folder / sides[side].name;
@@ -104,20 +105,18 @@ SweepTally compareBuilds(const fs::path& folder, const std::vector<std::string>&
       texts[side][0] = "exit code " + std::to_string(finished.exitCode) + "\n";
       texts[side][1] = readFile(own / (stem + ".out"));
       texts[side][2] = readFile(own / (stem + ".err"));
-      for (std::size_t i = 0; i < outputs.size(); ++i)
+      for (std::size_t i = 0; i < 3; ++i)
         texts[side][3 + i] = readFile(own / (stem + outputs[i].second));
     }
     ++tally.scenarios;
-    if (outputs.size() > 1) tally.frames += linesAfterTheFirst(texts[0][4]);
-    const std::string what[5] = {"exit code", "standard output", "standard error", "--trace",
-                                 "--csv"};
-    for (std::size_t i = 0; i < 3 + outputs.size(); ++i) {
+    tally.frames += linesAfterTheFirst(texts[0][4]); // the CSV's rows
+    for (std::size_t i = 0; i < 6; ++i) {
       const auto d = firstDifference(texts[0][i], texts[1][i]);
       if (!d) continue;
       ++tally.differences;
-      std::printf("%s: %s differs at line %zu\n  %s: %s\n  %s: %s\n", scenario.c_str(),
-                  i < 5 ? what[i].c_str() : "--events", d->line, sides[0].name.c_str(),
-                  d->left.c_str(), sides[1].name.c_str(), d->right.c_str());
+      std::printf("%s: %s differs at line %zu\n  %s: %s\n  %s: %s\n", scenario.c_str(), what[i],
+                  d->line, sides[0].name.c_str(), d->left.c_str(), sides[1].name.c_str(),
+                  d->right.c_str());
     }
   }
   return tally;

@@ -27,9 +27,8 @@ struct SweepTally {
   double seconds[2] = {0, 0}; // each side's CPU time, its children included
 };
 
-// Runs each scenario (a file in folder) through both sides with --trace, --csv and, when asked,
-// --events, and compares exit code, standard output, standard error and the files; prints each
-// difference. The outputs stay in folder/<side>/.
+// Runs each scenario (a file in folder) through both sides with --trace, --csv and --events, and
+// compares exit code, standard output, standard error and the files; prints each difference. The
+// outputs stay in folder/<side>/.
 SweepTally compareBuilds(const std::filesystem::path& folder,
-                         const std::vector<std::string>& scenarios, const SweepSide (&sides)[2],
-                         bool events);
+                         const std::vector<std::string>& scenarios, const SweepSide (&sides)[2]);

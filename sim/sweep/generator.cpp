@@ -353,9 +353,13 @@ const std::vector<std::string>& oddMaxVelValues() {
   return values;
 }
 
-std::string iniScenario(std::string_view name, std::string_view iniText) {
+namespace {
+
+// iniLine says where quillon.ini comes from: ini = "..." or iniFile = "...".
+std::string driveAround(std::string_view name, const std::string& iniLine) {
   std::ostringstream out;
-  out << "name = " << tomlString(name) << "\nduration = 24.0\nini = " << tomlString(iniText) << R"(
+  out << "name = " << tomlString(name) << "\nduration = 24.0\n"
+      << iniLine << R"(
 
 [[vehicle]]
 name = "car"
@@ -371,14 +375,14 @@ speed = 30.0
 vehicle = "car"
 throttle = true
 )";
-  // Each key the file may name switches on (a wrong one does nothing), then Shift+W, Shift
-  // alone and the pad boost at speeds rising past any cap; in the heli; after the file is gone.
+  // Every key the file may name is tapped, so whichever it names switches on; then Shift+W,
+  // Shift alone and the pad boost at speeds rising past any cap; in the heli; after the file is
+  // gone.
+  for (int i = 0; i < 22; ++i)
+    out << "\n[[event]]\nat = " << number(0.3 + 0.2 * i) << "\nkeyTap = \""
+        << (i < 12 ? "F" + std::to_string(i + 1) : "NUMPAD" + std::to_string(i - 12)) << "\"\n";
   const char* events[] = {
-      "at = 0.5\nkeyTap = \"F5\"",
-      "at = 1.5\nkeyTap = \"F7\"",
-      "at = 2.5\nkeyTap = \"F12\"",
-      "at = 3.5\nkeyTap = \"NUMPAD3\"",
-      "at = 4.5\nkeyDown = [\"SHIFT\", \"W\"]",
+      "at = 5.0\nkeyDown = [\"SHIFT\", \"W\"]",
       "at = 7.0\nkeyUp = \"W\"",
       "at = 9.0\nkeyUp = \"SHIFT\"\ncontrolDown = 191",
       "at = 11.0\ncontrolUp = 191\nspeed = 90.0",
@@ -392,6 +396,16 @@ throttle = true
   for (const char* event : events)
     out << "\n[[event]]\n" << event << "\n";
   return out.str();
+}
+
+} // namespace
+
+std::string iniScenario(std::string_view name, std::string_view iniText) {
+  return driveAround(name, "ini = " + tomlString(iniText));
+}
+
+std::string iniFileScenario(std::string_view name, std::string_view iniPath) {
+  return driveAround(name, "iniFile = " + tomlString(iniPath));
 }
 
 std::string tomlString(std::string_view text) {

@@ -14,6 +14,8 @@ std::string randomScenario(std::uint64_t seed);
 // A drive that reads the given settings and then uses them: switch on with each key it may name,
 // boost with Shift and W and the pad at rising speeds, and again after the file is gone.
 std::string iniScenario(std::string_view name, std::string_view iniText);
+// The same with a file beside the scenario as quillon.ini, its bytes unchanged.
+std::string iniFileScenario(std::string_view name, std::string_view iniPath);
 
 // maxVel values on which C runtimes differ: hexadecimal, infinity and nan words, overflow,
 // exponent letters, commas, blanks, long digit strings, denormals.

@@ -34,18 +34,21 @@ struct GenerateOptions {
   std::string out;
 };
 
-// random-SEED.toml for each seed, ini-NAME.toml for each corpus file, maxvel-N.toml for each
-// odd value; their names, or none if one could not be written.
+// random-SEED.toml for each seed, ini-NAME.toml (and a copy of the file) for each corpus file,
+// maxvel-N.toml for each odd value; the scenarios' names, or none if a file could not be written.
 std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < o.count; ++i)
     files.emplace_back("random-" + std::to_string(o.seed + i) + ".toml",
                        randomScenario(o.seed + i));
   if (!o.corpus.empty())
-    for (const fs::directory_entry& entry : fs::directory_iterator(o.corpus))
-      if (entry.is_regular_file() && !entry.path().filename().string().starts_with("."))
-        files.emplace_back("ini-" + entry.path().stem().string() + ".toml",
-                           iniScenario(entry.path().filename().string(), readFile(entry.path())));
+    for (const fs::directory_entry& entry : fs::directory_iterator(o.corpus)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.starts_with(".")) continue;
+      files.emplace_back(name, readFile(entry.path())); // copied beside its scenario
+      files.emplace_back("ini-" + entry.path().stem().string() + ".toml",
+                         iniFileScenario(name, name));
+    }
   if (o.oddMaxVel)
     for (std::size_t i = 0; i < oddMaxVelValues().size(); ++i)
       files.emplace_back("maxvel-" + std::to_string(i) + ".toml",
@@ -58,14 +61,13 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
       std::fprintf(stderr, "quillon-sweep: cannot write %s\n", (fs::path(o.out) / name).c_str());
       return std::nullopt;
     }
-    names.push_back(name);
+    if (name.ends_with(".toml")) names.push_back(name);
   }
   return names;
 }
 
 struct CompareOptions {
   std::string linux, windows, wine = "wine64";
-  bool events = false;
 };
 
 int compare(const GenerateOptions& g, const CompareOptions& c) {
@@ -73,7 +75,7 @@ int compare(const GenerateOptions& g, const CompareOptions& c) {
   if (!scenarios) return 2;
   const SweepSide sides[2] = {{"linux", {fs::absolute(c.linux).string()}},
                               {"windows", {c.wine, fs::absolute(c.windows).string()}}};
-  const SweepTally tally = compareBuilds(g.out, *scenarios, sides, c.events);
+  const SweepTally tally = compareBuilds(g.out, *scenarios, sides);
   std::printf("%s: %d scenarios, %llu frames compared, %d different outputs (CPU time: Linux "
               "%.1f s, Windows %.1f s); outputs in %s\n",
               tally.differences ? "FAIL" : "PASS", tally.scenarios,
@@ -106,7 +108,6 @@ int main(int argc, char** argv) {
   run->add_option("--linux", c.linux, "the Linux quillon-sim")->required();
   run->add_option("--windows", c.windows, "quillon-sim.exe")->required();
   run->add_option("--wine", c.wine, "what runs quillon-sim.exe")->capture_default_str();
-  run->add_flag("--events", c.events, "compare the --events files too");
   CLI11_PARSE(app, argc, argv);
   if (*run) return compare(g, c);
   const auto written = generate(g);

@@ -1,0 +1,180 @@
+// sim/play/input.cpp - SDL key and pad events into keyboard messages, pad controls and world
+// changes, each as the scenario event a recording keeps.
+#include "sim/play/input.h"
+
+#include <algorithm>
+
+const std::vector<WorldKey> worldKeys = {
+    {SDLK_w, "W", WorldAction::Throttle, "throttle"},
+    {SDLK_s, "S", WorldAction::Brake, "brake"},
+    {SDLK_f, "F", WorldAction::GetOutOrIn, "get out/in"},
+    {SDLK_v, "V", WorldAction::NextVehicle, "next vehicle"},
+    {SDLK_SPACE, "Space", WorldAction::Jump, "jump"},
+    {SDLK_k, "K", WorldAction::DieOrRespawn, "die/respawn"},
+    {SDLK_i, "I", WorldAction::Ini, "create/delete quillon.ini"},
+    {SDLK_p, "P", WorldAction::Pause, "pause"},
+    {SDLK_ESCAPE, "Esc", WorldAction::Quit, "end"},
+};
+
+namespace {
+
+bool doesSomething(const ScenarioEvent& e) {
+  return e.ini || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
+         !e.keysTapped.empty() || !e.controlsDown.empty() || !e.controlsUp.empty() || e.enter ||
+         e.switchTo || e.leave || e.die || e.respawn || e.speed || e.cruiseSpeed || e.inAir ||
+         e.onAllWheels || e.throttle || e.brake || e.resolution;
+}
+
+const SimVehicle* vehicleOf(const World& world, std::int32_t handle) {
+  const auto found = std::find_if(world.vehicles.begin(), world.vehicles.end(),
+                                  [&](const SimVehicle& v) { return v.handle == handle; });
+  return handle && found != world.vehicles.end() ? &*found : nullptr;
+}
+
+const WorldKey* worldKeyOf(SDL_Keycode key) {
+  const auto found = std::find_if(worldKeys.begin(), worldKeys.end(),
+                                  [&](const WorldKey& k) { return k.key == key; });
+  return found == worldKeys.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::uint32_t virtualKeyOf(const SDL_Keysym& key) {
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F12) return 0x70 + (key.sym - SDLK_F1);
+  if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9)
+    return 0x61 + (key.scancode - SDL_SCANCODE_KP_1);
+  if (key.scancode == SDL_SCANCODE_KP_0) return 0x60;
+  if (key.sym == SDLK_LSHIFT || key.sym == SDLK_RSHIFT) return 0x10;
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
+  if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return '0' + (key.sym - SDLK_0);
+  return 0;
+}
+
+std::int32_t padControlOf(int button) {
+  if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) return 190;
+  if (button == SDL_CONTROLLER_BUTTON_A) return 191;
+  return -1;
+}
+
+std::string worldKeysHelp() {
+  std::string help;
+  for (const WorldKey& key : worldKeys)
+    help += (help.empty() ? "" : " \u00b7 ") + std::string(key.label) + " " + key.help;
+  return help;
+}
+
+InputMapper::InputMapper(std::vector<std::string> vehicles, bool iniPresent, std::string iniText)
+    : vehicles_(std::move(vehicles)), iniPresent_(iniPresent), iniText_(std::move(iniText)) {}
+
+LiveInput InputMapper::translate(const SDL_Event& event, const World& world) {
+  LiveInput input;
+  switch (event.type) {
+  case SDL_QUIT:
+    input.kind = LiveInput::Kind::Quit;
+    break;
+  case SDL_KEYDOWN:
+  case SDL_KEYUP:
+    input = key(event.key, world);
+    break;
+  case SDL_CONTROLLERBUTTONDOWN:
+  case SDL_CONTROLLERBUTTONUP:
+    padButton(event.cbutton, event.type == SDL_CONTROLLERBUTTONDOWN, input);
+    break;
+  default:
+    break;
+  }
+  return input;
+}
+
+LiveInput InputMapper::key(const SDL_KeyboardEvent& key, const World& world) {
+  LiveInput input;
+  ScenarioEvent& e = input.event;
+  const bool down = key.type == SDL_KEYDOWN;
+  const std::uint32_t code = virtualKeyOf(key.keysym);
+  const WorldKey* worldKey = worldKeyOf(key.keysym.sym);
+  if (down && key.repeat) { // the message only: the world acted on the first press
+    if (code) e.keysDown = {code};
+    input.recorded = false;
+  } else {
+    if (worldKey && worldAction(worldKey->action, down, world, e, input)) return input;
+    if (code) (down ? e.keysDown : e.keysUp) = {code};
+  }
+  if (doesSomething(e)) input.kind = LiveInput::Kind::Event;
+  return input;
+}
+
+// Fills in what a world key changes; true when the key belongs to the window, not the game.
+bool InputMapper::worldAction(WorldAction action, bool down, const World& world, ScenarioEvent& e,
+                              LiveInput& input) {
+  const SimVehicle* using_ = vehicleOf(world, world.usingVehicle);
+  switch (action) {
+  case WorldAction::Throttle:
+    e.throttle = down;
+    break;
+  case WorldAction::Brake:
+    e.brake = down;
+    break;
+  case WorldAction::GetOutOrIn:
+    if (!down || world.playerDead) break;
+    if (using_) {
+      e.leave = true;
+    } else if (const SimVehicle* last = vehicleOf(world, world.lastVehicle)) {
+      e.enter = last->name;
+    }
+    break;
+  case WorldAction::NextVehicle:
+    if (down && !world.playerDead) nextVehicle(world, e);
+    break;
+  case WorldAction::Jump:
+    if (down && using_ && !using_->inAir) {
+      e.vehicle = jumped_ = using_->name;
+      e.inAir = true;
+      e.onAllWheels = false;
+    } else if (!down && !jumped_.empty()) { // lands where it left the ground
+      e.vehicle = jumped_;
+      e.inAir = false;
+      e.onAllWheels = true;
+      jumped_.clear();
+    }
+    break;
+  case WorldAction::DieOrRespawn:
+    if (down) (world.playerDead ? e.respawn : e.die) = true;
+    break;
+  case WorldAction::Ini:
+    if (!down) break;
+    if (iniPresent_)
+      e.removeIni = true;
+    else
+      e.ini = iniText_;
+    iniPresent_ = !iniPresent_;
+    break;
+  case WorldAction::Pause:
+  case WorldAction::Quit:
+    if (down)
+      input.kind = action == WorldAction::Pause ? LiveInput::Kind::Pause : LiveInput::Kind::Quit;
+    return true;
+  }
+  return false;
+}
+
+// The vehicle after the one in use (or the last one) in the world's list, round to the first.
+bool InputMapper::nextVehicle(const World& world, ScenarioEvent& e) const {
+  if (vehicles_.empty()) return false;
+  const std::int32_t current = world.usingVehicle ? world.usingVehicle : world.lastVehicle;
+  const SimVehicle* from = vehicleOf(world, current);
+  const auto at =
+      from ? std::find(vehicles_.begin(), vehicles_.end(), from->name) : vehicles_.end();
+  const std::string& next =
+      at == vehicles_.end() || at + 1 == vehicles_.end() ? vehicles_.front() : *(at + 1);
+  if (world.usingVehicle && next == from->name) return false; // the only vehicle
+  e.switchTo = next;
+  return true;
+}
+
+void InputMapper::padButton(const SDL_ControllerButtonEvent& button, bool down,
+                            LiveInput& input) const {
+  const std::int32_t control = padControlOf(button.button);
+  if (control < 0) return;
+  (down ? input.event.controlsDown : input.event.controlsUp) = {control};
+  input.kind = LiveInput::Kind::Event;
+}

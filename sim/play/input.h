@@ -1,0 +1,78 @@
+// sim/play/input.h - the live keyboard and game pad as the game would give them: each SDL event
+// becomes keyboard messages, pad controls or a change of the world, as one scenario event.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/core/world.h"
+#include "sim/scenario/scenario.h"
+
+// The Windows virtual-key code the host would pass for a key: F1-F12, the keypad's digits (as
+// NUMPAD0-NUMPAD9 whatever Num Lock says), either Shift, letters and digits. 0 for every other
+// key: the plug-in never hears of those.
+std::uint32_t virtualKeyOf(const SDL_Keysym& key);
+
+// The pad control of input group 0 a controller button stands for: D-pad right is 190, A is
+// 191. -1 for the other buttons.
+std::int32_t padControlOf(int button);
+
+// What one SDL event asks of the drive.
+struct LiveInput {
+  enum class Kind { Nothing, Event, Pause, Quit };
+  Kind kind = Kind::Nothing;
+  ScenarioEvent event;
+  // A system key repeat reaches the plug-in but is left out of a recording: the replay repeats a
+  // held key by itself.
+  bool recorded = true;
+};
+
+// Keys with a meaning in the world besides the message the plug-in gets.
+enum class WorldAction {
+  Throttle,
+  Brake,
+  GetOutOrIn,
+  NextVehicle,
+  Jump,
+  DieOrRespawn,
+  Ini,
+  Pause,
+  Quit
+};
+
+struct WorldKey {
+  SDL_Keycode key;
+  const char* label; // as the help line names the key
+  WorldAction action;
+  const char* help;
+};
+
+extern const std::vector<WorldKey> worldKeys;
+
+// "W throttle · S brake · ..." for the window's help line.
+std::string worldKeysHelp();
+
+class InputMapper {
+public:
+  // vehicles: the world's, in the order the next-vehicle key goes through them; iniText: what
+  // the settings-file key writes when there is no quillon.ini.
+  InputMapper(std::vector<std::string> vehicles, bool iniPresent, std::string iniText);
+
+  // The world as it is now decides what the world keys do (get out or in, land, ...).
+  LiveInput translate(const SDL_Event& event, const World& world);
+  bool iniPresent() const { return iniPresent_; }
+
+private:
+  LiveInput key(const SDL_KeyboardEvent& key, const World& world);
+  bool worldAction(WorldAction action, bool down, const World& world, ScenarioEvent& event,
+                   LiveInput& input);
+  bool nextVehicle(const World& world, ScenarioEvent& event) const;
+  void padButton(const SDL_ControllerButtonEvent& button, bool down, LiveInput& input) const;
+
+  std::vector<std::string> vehicles_;
+  bool iniPresent_;
+  std::string iniText_;
+  std::string jumped_; // the vehicle in the air since the jump key went down
+};

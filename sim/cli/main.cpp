@@ -1,4 +1,5 @@
-// sim/cli/main.cpp - quillon-sim: run the plug-in through a scenario, or check a quillon.ini.
+// sim/cli/main.cpp - quillon-sim: run the plug-in through a scenario, drive it live, or check a
+// quillon.ini.
 #include <CLI/CLI.hpp>
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +14,9 @@
 #include "sim/cli/run_command.h"
 #include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
+#ifdef QUILLON_PLAY
+#include "sim/play/play.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -43,13 +47,16 @@ std::string defaultPluginPath() {
 bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return true;
   std::vector<std::string> names;
-  for (const CLI::App* sub : app.get_subcommands({}))
+  std::string list;
+  for (const CLI::App* sub : app.get_subcommands({})) {
     names.push_back(sub->get_name());
+    list += (list.empty() ? "" : ", ") + sub->get_name();
+  }
   if (std::find(names.begin(), names.end(), argv[1]) != names.end()) return true;
   const std::string guess = closestName(argv[1], names);
   std::cerr << "quillon-sim: unknown subcommand \"" << argv[1] << "\""
             << (guess.empty() ? "" : "; did you mean \"" + guess + "\"?")
-            << " (subcommands: run, ini, demo, help; see quillon-sim --help)\n";
+            << " (subcommands: " << list << "; see quillon-sim --help)\n";
   return false;
 }
 
@@ -110,6 +117,31 @@ int main(int argc, char** argv) {
                    "Write JUnit XML for CI: a test case per expectation of every scenario")
       ->type_name("FILE.xml");
 
+#ifdef QUILLON_PLAY
+  PlayCommand play;
+  CLI::App* playApp = app.add_subcommand(
+      "play", "Drive the plug-in live in a window, from the scenario's starting world (the demo's "
+              "when none is given), in real time; the window lists the keys. Esc, closing the "
+              "window, Ctrl+C or SIGTERM end the drive. Exit 2 without a display.");
+  playApp->add_option("scenario", play.scenarioPath, "Scenario file whose world to start from")
+      ->type_name("SCENARIO.toml");
+  playApp
+      ->add_option("--record", play.options.recordPath,
+                   "Write the drive as a scenario file that quillon-sim run replays")
+      ->type_name("OUT.toml");
+  playApp
+      ->add_flag("--expect-end", play.options.expectEnd,
+                 "The recording ends with an expectation pinning the reserve, speed and switch")
+      ->needs("--record");
+  playApp->add_option("--trace", play.options.tracePath, "Write every native call, as run does")
+      ->type_name("FILE.jsonl");
+  playApp
+      ->add_option("--plugin", play.options.pluginPath,
+                   std::string("The plug-in to load (default: ") + pluginFileName +
+                       " beside quillon-sim)")
+      ->type_name("PATH");
+#endif
+
   std::string iniPath;
   bool json = false;
   CLI::App* iniApp = app.add_subcommand(
@@ -145,6 +177,12 @@ int main(int argc, char** argv) {
     if (run.pluginPath.empty()) run.pluginPath = defaultPluginPath();
     return runCommand(run);
   }
+#ifdef QUILLON_PLAY
+  if (*playApp) {
+    if (play.options.pluginPath.empty()) play.options.pluginPath = defaultPluginPath();
+    return playCommand(play, std::cout, std::cerr);
+  }
+#endif
   if (*iniApp) return runIniCommand(iniPath, json, std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;

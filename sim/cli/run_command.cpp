@@ -60,18 +60,6 @@ bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::st
   return true;
 }
 
-// An output file goes into a folder that exists: a mistyped folder is refused, not made.
-bool checkOutput(const std::string& option, const std::string& path, std::string& error) {
-  if (path.empty()) return true;
-  const fs::path parent = fs::path(path).parent_path();
-  std::error_code code;
-  if (!parent.empty() && !fs::is_directory(parent, code))
-    error = option + " " + path + ": the folder " + parent.string() + " does not exist";
-  else if (fs::is_directory(path, code))
-    error = option + " " + path + ": that is a folder, not a file";
-  return error.empty();
-}
-
 struct SnapshotAsk {
   std::string written; // as the option said it
   double time = 0.0;
@@ -316,4 +304,15 @@ int runCommand(const RunCommand& command) {
     if (!command.quiet) std::cout << "junit: " << command.junitPath << "\n";
   }
   return worst;
+}
+
+bool checkOutput(const std::string& option, const std::string& path, std::string& error) {
+  if (path.empty()) return true;
+  const fs::path parent = fs::path(path).parent_path();
+  std::error_code code;
+  if (!parent.empty() && !fs::is_directory(parent, code))
+    error = option + " " + path + ": the folder " + parent.string() + " does not exist";
+  else if (fs::is_directory(path, code))
+    error = option + " " + path + ": that is a folder, not a file";
+  return error.empty();
 }

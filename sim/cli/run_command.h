@@ -19,3 +19,7 @@ struct RunCommand {
 // each, and a total when there are several. The exit code is the worst: 0 all held, 1 an
 // expectation failed or the plug-in misbehaved, 2 a bad scenario file or option.
 int runCommand(const RunCommand& command);
+
+// An output file goes into a folder that exists: a mistyped folder is refused, not made. False
+// with a message naming the option.
+bool checkOutput(const std::string& option, const std::string& path, std::string& error);

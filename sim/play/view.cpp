@@ -230,3 +230,9 @@ void PlayWindow::show(const HudFrame& hud, const PanelState& panel) {
   SDL_RenderCopy(renderer_, panelTexture_, nullptr, &panelRect);
   SDL_RenderPresent(renderer_);
 }
+
+void PlayWindow::setTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
+}

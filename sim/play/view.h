@@ -37,6 +37,7 @@ public:
   PlayWindow& operator=(const PlayWindow&) = delete;
 
   void show(const HudFrame& hud, const PanelState& panel);
+  void setTitle(const std::string& title);
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
 
   static constexpr int panelHeight = 104; // pixels under the HUD
@@ -52,4 +53,5 @@ private:
   SDL_Renderer* renderer_;
   SDL_Texture* hudTexture_ = nullptr;
   SDL_Texture* panelTexture_ = nullptr;
+  std::string title_;
 };

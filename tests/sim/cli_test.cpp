@@ -117,7 +117,7 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
       {"run --plugin /nonexistent.so", "no plug-in at /nonexistent.so"},
       {"run --frobnicate", "--frobnicate"},
       {"", "A subcommand is required"},
-      {"bogus", "unknown subcommand \"bogus\" (subcommands: run, ini, demo, help"},
+      {"bogus", "unknown subcommand \"bogus\" (subcommands: run, "},
       {"rnu", "unknown subcommand \"rnu\"; did you mean \"run\"?"},
       {"run --snapshot 2=x.jpg", "--snapshot 2=x.jpg: a snapshot is written as .png"},
       {"run --snapshot -1=x.png", "--snapshot -1=x.png: -1 s is before the start of the run"},

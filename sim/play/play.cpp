@@ -1,0 +1,360 @@
+// sim/play/play.cpp - the live drive: SDL input into scenario events acted at the current
+// frame, one plug-in pass a frame paced in real time, the window, and the recording at the end.
+#include "sim/play/play.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/cli/report.h"
+#include "sim/cli/run_command.h"
+#include "sim/cli/scenario_file.h"
+#include "sim/play/input.h"
+#include "sim/play/recording.h"
+#include "sim/play/view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int maxCatchUpFrames = 8; // a slow moment costs real time rather than a rush of frames
+constexpr double maxWaitMs = 50.0;  // how long a signal may go unnoticed
+
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void onStopSignal(int) { stopRequested = 1; }
+
+// Ctrl+C and SIGTERM end the drive like Esc, so the recording is still written.
+class StopSignals {
+public:
+  StopSignals() {
+    stopRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+private:
+  struct sigaction oldInt_ {
+  }, oldTerm_{};
+};
+
+bool hasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// SDL with a video driver that shows windows to someone: without a display SDL would settle for
+// its offscreen driver, unless SDL_VIDEODRIVER asks for it.
+class SdlSession {
+public:
+  SdlSession() {
+    if (!hasEnv("SDL_VIDEODRIVER") && !hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY")) {
+      error_ = "DISPLAY and WAYLAND_DISPLAY are not set";
+      return;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // ours write the recording first
+    ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!ok_) error_ = SDL_GetError();
+    const std::string driver = ok_ ? SDL_GetCurrentVideoDriver() : "";
+    if (!hasEnv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+      ok_ = false;
+      error_ = "cannot open";
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (hasEnv(name)) error_ += std::string(" ") + name + "=" + std::getenv(name);
+    }
+    if (ok_) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // a machine without pads still plays
+  }
+  ~SdlSession() { SDL_Quit(); }
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+private:
+  bool ok_ = false;
+  std::string error_;
+};
+
+// What the settings-file key writes: the scenario's own text, the first its events write, or
+// the demo's.
+std::string iniToCreate(const Scenario& start) {
+  if (start.ini) return *start.ini;
+  for (const ScenarioEvent& e : start.events)
+    if (e.ini) return *e.ini;
+  for (const ScenarioEvent& e : parseScenario(demoScenarioText(), "demo.toml").events)
+    if (e.ini) return *e.ini;
+  return "[CONFIGURATION]\n";
+}
+
+std::vector<std::string> vehicleNames(const Scenario& start) {
+  std::vector<std::string> names;
+  for (const VehicleSetup& v : start.vehicles)
+    names.push_back(v.name);
+  return names;
+}
+
+// The starting world only, running for as long as a scenario may.
+Scenario liveScenario(const Scenario& start) {
+  Scenario live = start;
+  live.events.clear();
+  live.expectations.clear();
+  live.duration = 86400.0;
+  return live;
+}
+
+// Output paths that still hold once the run has gone into a directory of its own.
+PlayOptions absolutePaths(PlayOptions options) {
+  for (std::string* path : {&options.recordPath, &options.tracePath})
+    if (!path->empty()) *path = fs::absolute(*path).string();
+  return options;
+}
+
+std::string settingsState(const PluginView& plugin) {
+  if (plugin.settingsFileFound) return plugin.settingsLoaded ? "quillon.ini read" : "quillon.ini";
+  return plugin.settingsLoaded ? "quillon.ini gone (read before)" : "no quillon.ini";
+}
+
+class LiveDrive {
+public:
+  LiveDrive(const Scenario& start, const PlayOptions& options, std::ostream& out, std::ostream& err)
+      : start_(start), live_(liveScenario(start)), options_(absolutePaths(options)), out_(out),
+        err_(err), traceWriter_(trace_), run_(live_, {.pluginPath = options.pluginPath,
+                                                      .observer = &observers_,
+                                                      .recordCalls = !options.tracePath.empty()}),
+        input_(vehicleNames(start), start.ini.has_value(), iniToCreate(start)) {}
+
+  int play();
+
+private:
+  bool openOutputs();
+  void handle(const SDL_Event& event);
+  void act(ScenarioEvent event, bool recorded);
+  bool runDueFrames();
+  void show();
+  double driveMs() const;
+  void pause(bool on);
+  int finish();
+
+  const Scenario& start_;
+  Scenario live_;
+  PlayOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::ofstream trace_;
+  TraceWriter traceWriter_;
+  ObserverList observers_;
+  ScenarioRun run_;
+  InputMapper input_;
+  std::unique_ptr<PlayWindow> window_;
+  SDL_GameController* pad_ = nullptr;
+  std::vector<ScenarioEvent> recorded_;
+  bool quit_ = false, paused_ = false, stopped_ = false;
+  std::uint64_t origin_ = 0, pausedAt_ = 0;
+  double pausedMs_ = 0.0; // real time that is not drive time: pauses and slow moments
+};
+
+bool LiveDrive::openOutputs() {
+  if (!options_.tracePath.empty()) {
+    trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+    if (!trace_) {
+      err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
+      return false;
+    }
+    observers_.add(&traceWriter_);
+  }
+  return true;
+}
+
+double LiveDrive::driveMs() const {
+  const std::uint64_t now = paused_ ? pausedAt_ : SDL_GetPerformanceCounter();
+  return (now - origin_) * 1000.0 / SDL_GetPerformanceFrequency() - pausedMs_;
+}
+
+void LiveDrive::pause(bool on) {
+  if (on == paused_) return;
+  if (on)
+    pausedAt_ = SDL_GetPerformanceCounter();
+  else
+    pausedMs_ += (SDL_GetPerformanceCounter() - pausedAt_) * 1000.0 / SDL_GetPerformanceFrequency();
+  paused_ = on;
+}
+
+// An event acts before the next frame and is recorded at that frame's time.
+void LiveDrive::act(ScenarioEvent event, bool recorded) {
+  event.at = run_.time();
+  if (!run_.act(event)) {
+    stopped_ = true;
+    return;
+  }
+  if (recorded) recorded_.push_back(std::move(event));
+}
+
+void LiveDrive::handle(const SDL_Event& event) {
+  if (event.type == SDL_CONTROLLERDEVICEADDED && !pad_)
+    pad_ = SDL_GameControllerOpen(event.cdevice.which);
+  if (event.type == SDL_CONTROLLERDEVICEREMOVED && pad_ &&
+      event.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_))) {
+    SDL_GameControllerClose(pad_);
+    pad_ = nullptr;
+  }
+  LiveInput input = input_.translate(event, run_.world());
+  switch (input.kind) {
+  case LiveInput::Kind::Quit:
+    quit_ = true;
+    break;
+  case LiveInput::Kind::Pause:
+    pause(!paused_);
+    show();
+    break;
+  case LiveInput::Kind::Event:
+    act(std::move(input.event), input.recorded);
+    break;
+  case LiveInput::Kind::Nothing:
+    if (event.type == SDL_WINDOWEVENT) show(); // resized or uncovered
+    break;
+  }
+}
+
+// Runs the frames whose start time has come; true when one ran.
+bool LiveDrive::runDueFrames() {
+  const std::uint64_t due = static_cast<std::uint64_t>(std::floor(driveMs() / live_.frameMs)) + 1;
+  int ran = 0;
+  for (; run_.frame() < due && ran < maxCatchUpFrames; ++ran)
+    if (!run_.step()) {
+      stopped_ = true;
+      break;
+    }
+  if (run_.frame() < due) pausedMs_ += (due - run_.frame()) * live_.frameMs;
+  return ran > 0;
+}
+
+void LiveDrive::show() {
+  World& world = run_.world();
+  const FrameSample& sample = run_.lastSample();
+  const PluginView plugin = run_.plugin();
+  PanelState panel;
+  if (const SimVehicle* v = world.playerVehicle()) panel.vehicle = *v;
+  panel.dead = world.playerDead;
+  panel.throttle = world.throttle;
+  panel.brake = world.brake;
+  panel.reserve = plugin.boostLevel;
+  panel.modActive = plugin.modActive;
+  panel.settings = settingsState(plugin);
+  panel.switchKey =
+      keyName(plugin.settings ? plugin.settings->activationKey : Settings{}.activationKey);
+  panel.time = sample.time;
+  panel.frame = sample.frame;
+  panel.paused = paused_;
+  panel.recording =
+      options_.recordPath.empty() ? "" : fs::path(options_.recordPath).filename().string();
+  if (pad_) panel.pad = SDL_GameControllerName(pad_) ? SDL_GameControllerName(pad_) : "pad";
+  window_->show({world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame},
+                panel);
+  // The title tells the state too, where a window list or a script can read it.
+  window_->setTitle("quillon-sim play: " + start_.name + " \u00b7 Quillon " +
+                    (panel.modActive ? "ON" : "off") + (paused_ ? " \u00b7 paused" : ""));
+}
+
+int LiveDrive::play() {
+  if (!openOutputs()) return 2;
+  if (!run_.start()) {
+    err_ << "quillon-sim: " << run_.finish().setupError << "\n";
+    return 2;
+  }
+  std::string error;
+  window_ = PlayWindow::open("quillon-sim play: " + start_.name, start_.screenWidth,
+                             start_.screenHeight, error);
+  if (!window_) {
+    err_ << "quillon-sim play: " << error << "\n";
+    return 2;
+  }
+  origin_ = SDL_GetPerformanceCounter();
+  if (runDueFrames()) show(); // the first frame at once: a drive is never empty
+  while (!quit_ && !stopped_ && !stopRequested) {
+    SDL_Event event;
+    while (!quit_ && SDL_PollEvent(&event))
+      handle(event);
+    if (quit_ || stopped_ || stopRequested) break;
+    if (!paused_ && runDueFrames()) show();
+    const double untilNext = paused_ ? maxWaitMs : run_.frame() * live_.frameMs - driveMs();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp(untilNext, 0.0, maxWaitMs)));
+  }
+  return finish();
+}
+
+// Ends the run and writes what was asked for; the recording whatever ended the drive.
+int LiveDrive::finish() {
+  const std::uint64_t frames = run_.frame();
+  const FrameSample last = run_.lastSample();
+  const RunResult result = run_.finish();
+  window_.reset();
+  if (pad_) SDL_GameControllerClose(pad_);
+  int code = result.exitCode() == 2 ? 2 : result.pluginError.empty() ? 0 : 1;
+  if (!result.setupError.empty()) err_ << "quillon-sim: " << result.setupError << "\n";
+  if (!result.pluginError.empty()) err_ << "quillon-sim: " << result.pluginError << "\n";
+  out_ << "drive: " << frames << " frames, " << formatSeconds(start_.timeOf(frames)) << " s\n";
+  if (!options_.recordPath.empty() && frames > 0) {
+    std::optional<EndState> end;
+    if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
+    std::ofstream file(options_.recordPath, std::ios::binary | std::ios::trunc);
+    file << recordingText(start_, recorded_, frames, end);
+    file.close();
+    if (file)
+      out_ << "recorded: " << options_.recordPath << " (replay: quillon-sim run "
+           << options_.recordPath << ")\n";
+    else
+      err_ << "quillon-sim: cannot write " << options_.recordPath << "\n";
+    if (!file) code = 2;
+  }
+  if (!options_.tracePath.empty()) {
+    trace_.close();
+    if (!trace_) err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
+    if (!trace_) code = 2;
+  }
+  return code;
+}
+
+} // namespace
+
+int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err) {
+  Scenario start;
+  try {
+    start = command.scenarioPath.empty() ? parseScenario(demoScenarioText(), "demo.toml")
+                                         : loadScenarioFile(command.scenarioPath);
+  } catch (const ScenarioError& error) {
+    err << error.what() << "\n";
+    return 2;
+  }
+  const PlayOptions& o = command.options;
+  std::string error;
+  if (!fs::exists(o.pluginPath))
+    error = "no plug-in at " + o.pluginPath + "; build it, or name it with --plugin PATH";
+  if (error.empty()) checkOutput("--record", o.recordPath, error);
+  if (error.empty()) checkOutput("--trace", o.tracePath, error);
+  if (!error.empty()) {
+    err << "quillon-sim: " << error << "\n";
+    return 2;
+  }
+  return playScenario(start, o, out, err);
+}
+
+int playScenario(const Scenario& start, const PlayOptions& options, std::ostream& out,
+                 std::ostream& err) {
+  StopSignals signals;
+  SdlSession sdl;
+  if (!sdl.ok()) {
+    err << "quillon-sim play: no display to open a window on (" << sdl.error()
+        << "); play needs one, the other commands do not\n";
+    return 2;
+  }
+  return LiveDrive(start, options, out, err).play();
+}

@@ -1,0 +1,126 @@
+// A drive acted live, event by event between frames as the window does it, replays from its
+// recording to the same trace, frame for frame.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "sim/cli/report.h"
+#include "sim/cli/scenario_file.h"
+#include "sim/play/input.h"
+#include "sim/play/recording.h"
+
+namespace {
+
+const char* const worldText = R"(duration = 30
+ini = "[CONFIGURATION]\nactivateKeyScript=F5\nmaxVel=300\nuseWKey=1\n"
+
+[[vehicle]]
+name = "sedan"
+speed = 20.0
+cruiseSpeed = 30.0
+
+[[vehicle]]
+name = "dinghy"
+kind = "boat"
+speed = 8.0
+
+[player]
+vehicle = "sedan"
+)";
+
+SDL_Event key(SDL_Keycode code, bool down, bool repeat = false) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.repeat = repeat;
+  event.key.keysym.sym = code;
+  return event;
+}
+
+SDL_Event pad(int button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  event.cbutton.button = static_cast<Uint8>(button);
+  return event;
+}
+
+std::string trace(const Scenario& scenario) {
+  std::ostringstream out;
+  TraceWriter writer(out);
+  const RunResult result = runScenario(
+      scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer, .recordCalls = true});
+  EXPECT_EQ(result.exitCode(), 0) << result.setupError << result.pluginError;
+  return out.str();
+}
+
+// Acts the input as the window does: each SDL event turned into a scenario event just before the
+// frame it arrived before; returns what a recording keeps, the trace and the end state.
+struct LiveDrive {
+  std::vector<ScenarioEvent> recorded;
+  std::string trace;
+  EndState end;
+};
+
+LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SDL_Event>& input,
+                    std::uint64_t frames) {
+  LiveDrive drive;
+  Scenario live = start;
+  live.duration = 86400.0;
+  std::ostringstream trace;
+  TraceWriter writer(trace);
+  ScenarioRun run(live, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer});
+  EXPECT_TRUE(run.start());
+  InputMapper mapper({"sedan", "dinghy"}, true, "");
+  while (run.frame() < frames) {
+    const auto [first, last] = input.equal_range(run.frame());
+    for (auto it = first; it != last; ++it) {
+      LiveInput in = mapper.translate(it->second, run.world());
+      if (in.kind != LiveInput::Kind::Event) continue;
+      in.event.at = run.time();
+      EXPECT_TRUE(run.act(in.event));
+      if (in.recorded) drive.recorded.push_back(in.event);
+    }
+    if (!run.step()) break;
+  }
+  const FrameSample& last = run.lastSample();
+  drive.end = {last.modActive, last.boostLevel, last.speed};
+  const RunResult result = run.finish();
+  EXPECT_TRUE(result.pluginError.empty()) << result.pluginError;
+  drive.trace = trace.str();
+  return drive;
+}
+
+} // namespace
+
+TEST(LiveReplay, RecordedDriveReplaysToTheSameTrace) {
+  const Scenario start = parseScenario(worldText, "world.toml");
+  // Frame -> what arrives before it: switch on, boost with repeats, pad, jump, boat, file gone.
+  const std::multimap<std::uint64_t, SDL_Event> input = {
+      {30, key(SDLK_F5, true)},
+      {33, key(SDLK_F5, false)},
+      {120, key(SDLK_LSHIFT, true)},
+      {120, key(SDLK_w, true)},
+      {150, key(SDLK_w, true, true)},
+      {152, key(SDLK_LSHIFT, true, true)},
+      {170, key(SDLK_w, false)},
+      {170, key(SDLK_LSHIFT, false)},
+      {200, pad(SDL_CONTROLLER_BUTTON_A, true)},
+      {230, pad(SDL_CONTROLLER_BUTTON_A, false)},
+      {240, key(SDLK_SPACE, true)},
+      {260, key(SDLK_SPACE, false)},
+      {270, key(SDLK_v, true)},
+      {272, key(SDLK_v, false)},
+      {300, key(SDLK_i, true)},
+      {330, key(SDLK_k, true)},
+      {360, key(SDLK_k, true)},
+      {361, key(SDLK_f, true)}, // the last vehicle is the boat
+  };
+  const std::uint64_t frames = 400;
+  const LiveDrive live = driveLive(start, input, frames);
+  const std::string text = recordingText(start, live.recorded, frames, live.end);
+  const Scenario replay = parseScenario(text, "recorded.toml");
+  EXPECT_EQ(replay.frameCount(), frames);
+  EXPECT_TRUE(trace(replay) == live.trace) << text; // and the end state held
+  EXPECT_NE(live.trace.find("SET_VEHICLE_FORWARD_SPEED"), std::string::npos);
+}

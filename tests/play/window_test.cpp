@@ -1,0 +1,311 @@
+// quillon-sim play in a real window on a real X server (Xvfb, started here): keys typed with
+// xdotool reach the plug-in, the window grabbed from the server shows the HUD exactly as a
+// snapshot of the same frame draws it, and the recorded drive replays to the same trace.
+#include <cairo.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "sim/cli/scenario_file.h"
+#include "sim/play/recording.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+constexpr auto patience = 60s; // a loaded machine is slow, never this slow
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program started in the background, its output in a file.
+class Child {
+public:
+  // Descriptors without close-on-exec are inherited.
+  Child(const std::vector<std::string>& args, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  void signal(int number) const { kill(pid_, number); }
+  // The exit code, or -1 when it has not ended in time (or ended by a signal).
+  int wait(std::chrono::seconds limit = patience) {
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         status_ < 0 && std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+      else
+        std::this_thread::sleep_for(50ms);
+    }
+    return status_ < 0 || status_ == 1000 ? -1 : status_;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;
+};
+
+Outcome shell(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  char chunk[4096];
+  std::size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    outcome.output.append(chunk, got);
+  const int status = pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// Polls until `ready` gives a non-empty answer, for at most `limit`.
+template <class Ready> std::string waitFor(Ready ready, std::chrono::seconds limit = patience) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(100ms))
+    if (std::string answer = ready(); !answer.empty()) return answer;
+  return {};
+}
+
+// A 24-bit picture as cairo loads it from a PNG.
+struct Picture {
+  explicit Picture(const fs::path& path)
+      : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Picture() { cairo_surface_destroy(surface); }
+  bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface); }
+  int height() const { return cairo_image_surface_get_height(surface); }
+  std::uint32_t pixel(int x, int y) const {
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  cairo_surface_t* surface;
+};
+
+// A world that boosts: a car at cruising speed, the settings file there from the start, and the
+// screen large enough for the gauge, which is laid out in pixels.
+const char* const scenarioText = R"(name = "window test"
+resolution = [1280, 720]
+ini = """
+[CONFIGURATION]
+activateKeyScript=F5
+maxVel=300
+screenEffect=1
+soundEffect=1
+useWKey=1
+"""
+
+[[vehicle]]
+name = "sedan"
+speed = 20.0
+cruiseSpeed = 20.0
+
+[[vehicle]]
+name = "bike"
+kind = "bike"
+speed = 10.0
+
+[player]
+vehicle = "sedan"
+)";
+
+class PlayWindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    const fs::path log =
+        fs::temp_directory_path() / ("quillon-play-xvfb-" + std::to_string(getpid()) + ".log");
+    xvfb_ = new Child({XVFB_PATH, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                       "1600x1000x24", "-nolisten", "tcp"},
+                      log);
+    close(pipeFds[1]);
+    ASSERT_TRUE(xvfb_->started());
+    // The number comes as a line, maybe in pieces; Xvfb stops if the pipe closes before its end.
+    std::string number;
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    char c = 0;
+    while (!number.ends_with('\n') && poll(&ready, 1, 60000) == 1 && ::read(pipeFds[0], &c, 1) == 1)
+      number += c;
+    close(pipeFds[0]);
+    ASSERT_TRUE(number.ends_with('\n')) << "Xvfb did not start: " << read(log);
+    display_ = ":" + std::to_string(std::atoi(number.c_str()));
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_) xvfb_->signal(SIGTERM);
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(display_.empty());
+    dir_ = fs::temp_directory_path() /
+           ("quillon-play-test-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "world.toml") << scenarioText;
+    fs::current_path(dir_); // output paths on the command lines are relative to it
+  }
+  void TearDown() override {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir_);
+  }
+
+  std::unique_ptr<Child> startPlay(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {QUILLON_SIM_PATH, "play", (dir_ / "world.toml").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return std::make_unique<Child>(args, dir_ / "play.out");
+  }
+  // The play window's id, once it is there and has the keyboard.
+  std::string window() {
+    const std::string id = waitFor([] {
+      const Outcome found = shell(std::string(XDOTOOL_PATH) + " search --name '^quillon-sim play'");
+      return found.exitCode == 0 ? found.output.substr(0, found.output.find('\n')) : "";
+    });
+    if (!id.empty()) {
+      xdotool("windowfocus --sync " + id);
+      xdotool("mousemove --window " + id + " 20 20");
+    }
+    return id;
+  }
+  bool titleSays(const std::string& id, const std::string& words) {
+    return !waitFor([&] {
+              const Outcome name = shell(std::string(XDOTOOL_PATH) + " getwindowname " + id);
+              return name.output.find(words) != std::string::npos ? "yes" : "";
+            }).empty();
+  }
+  static void xdotool(const std::string& arguments) {
+    shell(std::string(XDOTOOL_PATH) + " " + arguments);
+  }
+  std::string playOutput() const { return read(dir_ / "play.out"); }
+
+  static Child* xvfb_;
+  static std::string display_;
+  fs::path dir_;
+};
+
+Child* PlayWindowTest::xvfb_ = nullptr;
+std::string PlayWindowTest::display_;
+
+} // namespace
+
+TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
+  const fs::path recording = dir_ / "drive.toml", liveTrace = dir_ / "live.jsonl";
+  auto play = startPlay({"--record", "drive.toml", "--expect-end", "--trace", "live.jsonl"});
+  const std::string id = window();
+  ASSERT_FALSE(id.empty()) << playOutput();
+
+  xdotool("keydown F5 sleep 0.1 keyup F5"); // switch on
+  ASSERT_TRUE(titleSays(id, "Quillon ON")) << playOutput();
+  xdotool("key v"); // into the bike, and back into the car
+  xdotool("key v");
+  xdotool("keydown shift+w sleep 0.5 key p"); // boost, and pause while the HUD shows it
+  ASSERT_TRUE(titleSays(id, "paused")) << playOutput();
+  const fs::path shot = dir_ / "window.png";
+  ASSERT_EQ(shell(std::string(IMPORT_PATH) + " -window " + id + " png24:" + shot.string()).exitCode,
+            0);
+  xdotool("keyup w keyup shift key Escape");
+  ASSERT_EQ(play->wait(), 0) << playOutput();
+
+  // The recording holds the typed keys and replays, its end state included.
+  const std::string recorded = read(recording);
+  for (const char* line :
+       {"keyDown = \"F5\"", "keyDown = \"SHIFT\"", "keyDown = \"W\"", "throttle = true",
+        "switchTo = \"bike\"", "switchTo = \"sedan\"", "[[expect]]"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
+  const Scenario scenario = parseScenario(recorded, recording.string());
+  const double lastFrame = scenario.timeOf(scenario.frameCount() - 1);
+  const fs::path snapshot = dir_ / "snapshot.png", replayTrace = dir_ / "replay.jsonl";
+  const Outcome replay = shell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string() +
+                               " --trace " + replayTrace.string() + " --snapshot " +
+                               frameTimeText(scenario, lastFrame) + "=" + snapshot.string());
+  EXPECT_EQ(replay.exitCode, 0) << replay.output << recorded;
+  const std::string live = read(liveTrace);
+  EXPECT_NE(live.find("QUILLON ACTIVATED"), std::string::npos); // the key reached the plug-in
+  EXPECT_TRUE(live == read(replayTrace)) << "the replay's trace differs from the drive's";
+
+  // The HUD at the top of the window, at its own size, is the snapshot pixel for pixel.
+  const Picture window(shot), hud(snapshot);
+  ASSERT_TRUE(window.ok() && hud.ok());
+  ASSERT_GE(window.width(), hud.width());
+  ASSERT_GE(window.height(), hud.height());
+  int differing = 0;
+  for (int y = 0; y < hud.height(); ++y)
+    for (int x = 0; x < hud.width(); ++x)
+      differing += window.pixel(x, y) != hud.pixel(x, y);
+  EXPECT_EQ(differing, 0) << "of " << hud.width() * hud.height() << " pixels";
+}
+
+TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
+  const struct {
+    const char* how;
+    int signal; // 0: the Esc key
+  } endings[] = {{"Esc", 0}, {"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}};
+  for (const auto& ending : endings) {
+    const fs::path recording = dir_ / (std::string(ending.how) + ".toml");
+    auto play = startPlay({"--record", recording.string(), "--expect-end"});
+    const std::string id = window();
+    ASSERT_FALSE(id.empty()) << ending.how << ": " << playOutput();
+    xdotool("key i"); // the settings file goes
+    if (ending.signal)
+      play->signal(ending.signal);
+    else
+      xdotool("key Escape");
+    EXPECT_EQ(play->wait(), 0) << ending.how << ": " << playOutput();
+    const Outcome replay = shell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string());
+    EXPECT_EQ(replay.exitCode, 0) << ending.how << ": " << replay.output << read(recording);
+  }
+}
+
+TEST_F(PlayWindowTest, WithoutADisplayPlaySaysSoAndExitsTwo) {
+  const Outcome outcome =
+      shell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + std::string(QUILLON_SIM_PATH) +
+            " play " + (dir_ / "world.toml").string());
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_NE(outcome.output.find("no display"), std::string::npos) << outcome.output;
+  EXPECT_EQ(shell("env -u DISPLAY " + std::string(QUILLON_SIM_PATH) + " run -q " +
+                  (dir_ / "world.toml").string())
+                .exitCode,
+            0); // the other commands need none
+}

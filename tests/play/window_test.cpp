@@ -265,16 +265,18 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
   EXPECT_NE(live.find("QUILLON ACTIVATED"), std::string::npos); // the key reached the plug-in
   EXPECT_TRUE(live == read(replayTrace)) << "the replay's trace differs from the drive's";
 
-  // The HUD at the top of the window, at its own size, is the snapshot pixel for pixel.
+  // The HUD at the top of the window, at its own size, is the snapshot's picture (above its
+  // caption) pixel for pixel.
   const Picture window(shot), hud(snapshot);
   ASSERT_TRUE(window.ok() && hud.ok());
-  ASSERT_GE(window.width(), hud.width());
-  ASSERT_GE(window.height(), hud.height());
+  const int width = scenario.screenWidth, height = scenario.screenHeight;
+  ASSERT_TRUE(window.width() >= width && window.height() >= height);
+  ASSERT_TRUE(hud.width() >= width && hud.height() >= height);
   int differing = 0;
-  for (int y = 0; y < hud.height(); ++y)
-    for (int x = 0; x < hud.width(); ++x)
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
       differing += window.pixel(x, y) != hud.pixel(x, y);
-  EXPECT_EQ(differing, 0) << "of " << hud.width() * hud.height() << " pixels";
+  EXPECT_EQ(differing, 0) << "of " << width * height << " pixels";
 }
 
 TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {

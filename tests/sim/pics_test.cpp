@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// cairo and fontconfig cache fonts for the whole process: let go of them at the end, so leak
+// checkers see a clean exit.
+class PictureCaches : public ::testing::Environment {
+public:
+  void TearDown() override { releasePictureCaches(); }
+};
+const auto* const pictureCaches = ::testing::AddGlobalTestEnvironment(new PictureCaches);
+
 const char* const drive = R"(duration = 6
 ini = """
 [CONFIGURATION]

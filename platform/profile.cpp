@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/profile.h"
 #ifndef _WIN32
 #include "platform/windows_calls.h" // on Windows kernel32 has the real one; this one is only
 #endif                              // built there under another name, to compare the two
@@ -114,6 +115,11 @@ bool readWholeFile(const char* path, std::string& contents) {
   std::replace(native.begin(), native.end(), '\\', '/'); // Windows separators
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) return false;
+  if (std::fseek(file, 0, SEEK_END) == 0) { // room for it all at once: a big file is read in
+    const long size = std::ftell(file);     // one allocation, not a doubling series of them
+    if (size > 0) contents.reserve(static_cast<std::size_t>(size));
+    std::rewind(file);
+  }
   char chunk[4096];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
@@ -123,13 +129,29 @@ bool readWholeFile(const char* path, std::string& contents) {
   return readOk;
 }
 
-// Lines end at any run of carriage returns and line feeds; blanks around a line are dropped.
-std::string_view nextLine(std::string_view& rest) {
-  const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
-  const std::string_view line = rest.substr(0, end);
-  rest.remove_prefix(std::min(rest.find_first_not_of("\r\n", end), rest.size()));
-  return trim(line);
-}
+// The lines of a file's text: a line ends at any run of carriage returns and line feeds, and
+// blanks around it are dropped. Each line's number is counted as an editor counts them (CR LF,
+// a lone CR and a lone LF each end one line), for tools that point at it.
+class LineCursor {
+public:
+  explicit LineCursor(std::string_view text) : rest_(text) {}
+  bool done() const { return rest_.empty(); }
+  std::size_t number() const { return number_; } // of the line next() gave last
+  std::string_view next() {
+    number_ = following_;
+    const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+    const std::size_t stop = std::min(rest_.find_first_not_of("\r\n", end), rest_.size());
+    for (std::size_t at = end; at < stop; ++at)
+      following_ += rest_[at] == '\n' || at + 1 == stop || rest_[at + 1] != '\n';
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(stop);
+    return trim(line);
+  }
+
+private:
+  std::string_view rest_;
+  std::size_t number_ = 0, following_ = 1;
+};
 
 // A "[name]" line: the name between '[' and the last ']', blanks dropped.
 std::optional<std::string_view> sectionName(std::string_view line) {
@@ -143,8 +165,8 @@ std::optional<std::string_view> sectionName(std::string_view line) {
 std::optional<std::string_view> findValue(std::string_view contents, std::string_view section,
                                           std::string_view key) {
   bool inside = section.empty();
-  while (!contents.empty()) {
-    const std::string_view line = nextLine(contents);
+  for (LineCursor lines(contents); !lines.done();) {
+    const std::string_view line = lines.next();
     if (line.empty()) continue;
     if (const auto name = sectionName(line)) {
       if (inside) return std::nullopt; // a later section of the same name is not read
@@ -195,4 +217,29 @@ extern "C" std::uint32_t GetPrivateProfileStringA(const char* section, const cha
     value = findValue(contents, trim(section), trim(key));
   }
   return copyValue(value.value_or(trimmedDefault(defaultValue)), buffer, size);
+}
+
+bool sameProfileName(std::string_view stored, std::string_view wanted) {
+  return sameName(stored, wanted);
+}
+
+bool walkProfile(const char* path, const std::function<void(const ProfileLine&)>& see) {
+  std::string contents;
+  if (!path || !readWholeFile(path, contents)) return false;
+  contents = inWindows1252(std::move(contents));
+  std::string_view section;
+  for (LineCursor lines(contents); !lines.done();) {
+    const std::string_view line = lines.next();
+    if (line.empty()) continue;
+    if (const auto name = sectionName(line)) {
+      section = *name;
+      see({lines.number(), true, section, {}, {}, false});
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    const bool hasEquals = equals != std::string_view::npos;
+    see({lines.number(), false, section, trim(line.substr(0, equals)),
+         hasEquals ? trim(line.substr(equals + 1)) : std::string_view(), hasEquals});
+  }
+  return true;
 }

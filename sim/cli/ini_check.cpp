@@ -1,19 +1,22 @@
-// sim/cli/ini_check.cpp - reads a quillon.ini with the plug-in's own reader and explains the
-// surprises: values that look on but read off, unknown key names, missing keys and sections.
+// sim/cli/ini_check.cpp - the settings the plug-in reads from a quillon.ini (it reads them itself,
+// in a run of one frame), and the surprises explained: values that look on but read off, keys the
+// reader never reaches, missing keys and sections.
 #include "sim/cli/ini_check.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "platform/profile.h"
 #include "platform/windows_calls.h"
-#include "sim/cli/report.h"
 #include "sim/cli/suggest.h"
 #include "sim/scenario/format.h"
+#include "sim/scenario/json.h"
+#include "sim/scenario/runner.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,105 +25,132 @@ const std::vector<std::string> knownKeys = {"activateKeyScript", "infiniteNitro"
                                             "allVehicles"};
 const char* const switchKeys[] = {"infiniteNitro", "screenEffect", "soundEffect", "useWKey",
                                   "allVehicles"};
+constexpr std::size_t shownPerKind = 10; // warnings of one kind beyond this are only counted
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-std::string trim(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin]))
-    ++begin;
-  while (end > begin && isBlank(text[end - 1]))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Where each key of the file stands, by the profile reader's rules: blanks trimmed, ';' starts
-// a comment line, names compared without case, and only the first [CONFIGURATION] counts.
-struct Layout {
-  bool hasSection = false;
-  std::map<std::string, int> firstLine; // known key (its proper spelling) -> line
-  std::vector<IniWarning> warnings;
-};
-
-const std::string* knownKey(const std::string& name) {
+const std::string* knownKey(std::string_view name) {
   for (const std::string& key : knownKeys)
-    if (lower(key) == lower(name)) return &key;
+    if (sameProfileName(name, key)) return &key;
   return nullptr;
 }
 
-void scanLine(const std::string& raw, int line, int& section, Layout& layout) {
-  const std::string text = trim(raw);
-  if (text.empty() || text[0] == ';') return;
-  if (text[0] == '[' && text.rfind(']') != std::string::npos) {
-    const std::string name = trim(text.substr(1, text.rfind(']') - 1));
-    const bool ours = lower(name) == "configuration";
-    if (ours && section == 0) {
-      section = 1;
-      layout.hasSection = true;
-    } else {
-      if (ours)
-        layout.warnings.push_back({line, "a second [CONFIGURATION] section: the plug-in reads only "
-                                         "the first, so the keys below are ignored"});
-      else if (!closestName(name, {"CONFIGURATION"}).empty())
-        layout.warnings.push_back({line, "section [" + name +
-                                             "] is not [CONFIGURATION]; its keys "
-                                             "are ignored"});
-      section = section == 0 ? 0 : 2;
-    }
-    return;
-  }
-  const std::size_t equals = text.find('=');
-  const std::string name = trim(text.substr(0, equals));
-  const std::string* key = knownKey(name);
-  if (section != 1) {
-    if (key && equals != std::string::npos)
-      layout.warnings.push_back(
-          {line, *key + " is outside the [CONFIGURATION] section and is ignored"});
-    return;
-  }
-  if (equals == std::string::npos) {
-    layout.warnings.push_back(
-        {line, "no '=' on this line, so it is ignored" +
-                   std::string(text[0] == '#' ? " (comments start with ';')" : "")});
-    return;
-  }
-  if (!key) {
-    const std::string guess = closestName(name, knownKeys);
-    std::string message = "unknown key \"" + name + "\" is ignored";
-    if (!guess.empty()) message += "; did you mean \"" + guess + "\"?";
-    if (!name.empty() && name[0] == '#') message += " ('#' does not start a comment; ';' does)";
-    layout.warnings.push_back({line, message});
-    return;
-  }
-  const auto [first, added] = layout.firstLine.emplace(*key, line);
-  if (!added)
-    layout.warnings.push_back({line, *key + " appears again (first at line " +
-                                         std::to_string(first->second) +
-                                         "); the first one counts"});
-}
+std::string upToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 
-Layout scanLayout(const std::string& contents) {
-  Layout layout;
-  std::string text = contents.substr(0, 3) == "\xEF\xBB\xBF" ? contents.substr(3) : contents;
-  int section = 0; // 0 before ours, 1 inside it, 2 after it
-  int line = 1;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    scanLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), line,
-             section, layout);
-    if (end == std::string::npos) break;
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    ++line;
+// Warnings as they are found, a few of each kind kept and the rest counted (and not written:
+// a huge file's millions of lines cost a count each).
+class Warnings {
+public:
+  void add(std::string_view kind, std::size_t line, std::string message) {
+    addWith(kind, line, [&] { return std::move(message); });
   }
-  return layout;
-}
+  template <class Write> void addWith(std::string_view kind, std::size_t line, Write write) {
+    if (kinds_[kind]++ < shownPerKind) warnings_.push_back({line, write()});
+  }
+  void finish(IniCheck& check) {
+    std::stable_sort(warnings_.begin(), warnings_.end(),
+                     [](const IniWarning& a, const IniWarning& b) { return a.line < b.line; });
+    check.warnings = std::move(warnings_);
+    for (const auto& [kind, found] : kinds_)
+      if (found > shownPerKind)
+        check.unsaid.push_back(std::to_string(found - shownPerKind) + " more " + std::string(kind));
+  }
+
+private:
+  std::vector<IniWarning> warnings_;
+  std::map<std::string_view, std::size_t> kinds_; // kind (a literal) -> how many were found
+};
+
+// Where the profile reader finds each key: only the first [CONFIGURATION] section counts, and in
+// it only the first line of each name.
+class Layout {
+public:
+  explicit Layout(Warnings& warnings) : warnings_(warnings) {}
+
+  void see(const ProfileLine& line) {
+    if (line.isSection) return enter(line);
+    const std::string* key = knownKey(line.name);
+    if (state_ != Inside) return outside(line, key);
+    if (!key) return unknown(line);
+    const auto [first, added] = firstLine_.emplace(*key, line.number);
+    if (!added)
+      warnings_.add("repeated keys", line.number,
+                    *key + " appears again (first at line " + std::to_string(first->second) +
+                        "); the first one counts");
+    else if (!line.hasEquals)
+      warnings_.add("lines without '='", line.number,
+                    *key + " has no '=': the plug-in reads it as empty, and no later " + *key +
+                        " line counts");
+  }
+
+  bool hasSection() const { return sectionLine_ != 0; }
+  std::size_t lineOf(const std::string& key) const {
+    const auto found = firstLine_.find(key);
+    return found == firstLine_.end() ? 0 : found->second;
+  }
+  bool present(const std::string& key) const { return firstLine_.count(key) != 0; }
+
+private:
+  enum State { Before, Inside, After };
+
+  void enter(const ProfileLine& line) {
+    section_ = upToNul(line.section);
+    sectionAt_ = line.number;
+    const bool ours = sameProfileName(line.section, "CONFIGURATION");
+    if (ours && state_ == Before) {
+      state_ = Inside;
+      sectionLine_ = line.number;
+      return;
+    }
+    if (state_ == Inside) state_ = After;
+    if (ours)
+      warnings_.add("second sections", line.number,
+                    "a second [CONFIGURATION] section (the first is at line " +
+                        std::to_string(sectionLine_) +
+                        "): the plug-in reads only the first, so the keys below are ignored");
+    else if (section_.size() < 20 && !closestName(section_, {"CONFIGURATION"}).empty())
+      warnings_.add("misspelt sections", line.number,
+                    "section [" + section_ + "] is not [CONFIGURATION]; its keys are ignored");
+  }
+
+  void outside(const ProfileLine& line, const std::string* key) {
+    if (!key) return; // another program's setting, or a note
+    std::string where;
+    if (sectionAt_ == 0)
+      where = "comes before any [CONFIGURATION] section";
+    else if (sameProfileName(section_, "CONFIGURATION"))
+      where = "is in a second [CONFIGURATION] section (line " + std::to_string(sectionAt_) +
+              "), which the plug-in does not read";
+    else
+      where = "is in section [" + section_ + "] (line " + std::to_string(sectionAt_) +
+              "), not in [CONFIGURATION]";
+    warnings_.add("keys outside [CONFIGURATION]", line.number,
+                  *key + " " + where + ", so it is ignored");
+  }
+
+  void unknown(const ProfileLine& line) {
+    const std::string name = upToNul(line.name);
+    if (name.starts_with(";")) return; // a comment
+    if (!line.hasEquals) {
+      warnings_.add("lines without '='", line.number,
+                    "no '=' on this line, so it is ignored" +
+                        std::string(name.starts_with("#") ? " (comments start with ';')" : ""));
+      return;
+    }
+    warnings_.addWith("unknown keys", line.number, [&] {
+      const std::string guess = closestName(name, knownKeys);
+      std::string message = "unknown key \"" + name + "\" is ignored";
+      if (!guess.empty()) message += "; did you mean \"" + guess + "\"?";
+      if (name.starts_with("#")) message += " ('#' does not start a comment; ';' does)";
+      return message;
+    });
+  }
+
+  Warnings& warnings_;
+  State state_ = Before;
+  std::size_t sectionLine_ = 0;                  // of the first [CONFIGURATION]
+  std::string section_;                          // the section the lines now stand in
+  std::size_t sectionAt_ = 0;                    // and its line; 0 before any section
+  std::map<std::string, std::size_t> firstLine_; // known key (its proper spelling) -> line
+};
 
 // The value the plug-in gets for a key: the same call with the same 32-byte buffer.
 std::string readValue(const std::string& path, const char* key) {
@@ -129,119 +159,133 @@ std::string readValue(const std::string& path, const char* key) {
   return value;
 }
 
-class Checker {
+// Checks each value against what the plug-in made of it, and says what the game will do.
+class Values {
 public:
-  Checker(const std::string& path, const Layout& layout, IniCheck& check)
-      : path_(path), layout_(layout), check_(check) {}
+  Values(const std::string& path, const Layout& layout, const Settings& read, Warnings& warnings)
+      : path_(path), layout_(layout), read_(read), warnings_(warnings) {}
 
-  void run() {
-    const Settings before;
-    readSettingsFile(check_.settings, path_.c_str());
-    check_.warnings = layout_.warnings;
-    if (!layout_.hasSection) {
-      warn(0, "no [CONFIGURATION] section: the plug-in finds none of its keys, so every switch "
-              "reads as off and maxVel as 0 km/h (boosting never happens)");
+  void check() {
+    if (!layout_.hasSection()) {
+      warnings_.add("missing sections", 0,
+                    "no [CONFIGURATION] section: the plug-in finds none of its keys, so every "
+                    "switch reads as off and maxVel as 0 km/h (boosting never happens)");
       return;
     }
-    checkActivationKey(before);
+    checkActivationKey();
     checkMaxVel();
     for (const char* key : switchKeys)
-      checkSwitch(key, before);
+      checkSwitch(key);
   }
 
 private:
-  int lineOf(const std::string& key) const {
-    const auto found = layout_.firstLine.find(key);
-    return found == layout_.firstLine.end() ? 0 : found->second;
-  }
-  bool present(const std::string& key) const { return layout_.firstLine.count(key) != 0; }
-  void warn(int line, std::string message) {
-    check_.warnings.push_back({line, std::move(message)});
+  void warn(std::size_t line, std::string message) {
+    warnings_.add("values", line, std::move(message));
   }
   void checkTruncation(const char* key, const std::string& value) {
     if (value.size() == 31)
-      warn(lineOf(key), std::string(key) + ": only the first 31 characters of the value are read");
+      warn(layout_.lineOf(key),
+           std::string(key) + ": only the first 31 characters of the value are read");
   }
 
-  void checkActivationKey(const Settings& before) {
-    if (!present("activateKeyScript")) return; // the key simply stays F5
+  void checkActivationKey() {
+    if (!layout_.present("activateKeyScript")) return; // the key simply stays F5
     const std::string value = readValue(path_, "activateKeyScript");
     if (std::any_of(std::begin(keyNames), std::end(keyNames),
                     [&](const char* name) { return value == name; }))
       return;
     std::string message = "activateKeyScript = \"" + value +
                           "\" matches no key name, so the key stays " +
-                          std::string(before.activationKey == 0x74 ? "F5" : "as it was");
+                          keyName(read_.activationKey);
     for (const char* name : keyNames)
-      if (lower(name) == lower(value))
+      if (sameProfileName(value, name))
         message += "; names are case-sensitive: write " + std::string(name);
     message += " (accepted: F1-F12, NUMPAD0-NUMPAD9)";
-    warn(lineOf("activateKeyScript"), message);
+    warn(layout_.lineOf("activateKeyScript"), message);
   }
 
   void checkMaxVel() {
-    if (!present("maxVel")) {
+    if (!layout_.present("maxVel")) {
       warn(0, "no maxVel: it reads as 0 km/h, so boosting never happens (add e.g. maxVel=300)");
       return;
     }
     const std::string value = readValue(path_, "maxVel");
     checkTruncation("maxVel", value);
-    char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end); // atof's own reading
-    const float read = check_.settings.maxVel;
-    const int line = lineOf("maxVel");
-    if (end == value.c_str())
-      warn(line, "maxVel = \"" + value +
-                     "\" is not a number: it reads as 0 km/h, so boosting never happens");
-    else if (*end != '\0')
-      warn(line, "maxVel = \"" + value + "\" reads as " + floatText(read) +
-                     " km/h; the text after the number is ignored");
-    if (end != value.c_str() && number <= 0.0)
-      warn(line, "maxVel is " + floatText(read) + " km/h, so boosting never happens");
-    else if (number > 0.0 && number < 50.0)
-      warn(line, "maxVel is in km/h: boosting stops above " + floatText(read) + " km/h");
+    const float read = read_.maxVel;
+    const std::string said = "maxVel = \"" + value + "\" reads as " + generalText(read) + " km/h";
+    const std::size_t line = layout_.lineOf("maxVel");
+    if (std::isinf(read) && read > 0)
+      warn(line, said + ": the boost has no top speed");
+    else if (read <= 0 || std::isnan(read))
+      warn(line, said + ", so boosting never happens");
+    else if (value.find_first_not_of("0123456789.+-eEdD \t") != std::string::npos)
+      warn(line, said + "; the text after the number is ignored");
+    else if (read < 50)
+      warn(line, "maxVel is in km/h: boosting stops above " + generalText(read) + " km/h");
   }
 
-  void checkSwitch(const char* key, const Settings& before) {
+  void checkSwitch(const char* key) {
+    const Settings before;
     const bool wasOn = (key == std::string("screenEffect") && before.screenEffect) ||
                        (key == std::string("soundEffect") && before.soundEffect) ||
                        (key == std::string("useWKey") && before.useWKey);
-    if (!present(key)) {
+    if (!layout_.present(key)) {
       if (wasOn) warn(0, std::string("no ") + key + ": it reads as off (0), not as the default on");
       return;
     }
     const std::string value = readValue(path_, key);
     checkTruncation(key, value);
     if (value == "1" || value == "0") return;
-    const std::string shown = std::string(key) + " = \"" + value + "\"";
-    if (value.empty())
-      warn(lineOf(key), std::string(key) + " is empty, so it reads as off");
-    else
-      warn(lineOf(key), shown +
-                            " reads as off: only 1 switches it on, and 0 or anything else is "
-                            "off" +
-                            (value.find(';') != std::string::npos
-                                 ? " (a ';' after a value is part of the value, not a comment)"
-                                 : ""));
+    if (value.empty()) {
+      warn(layout_.lineOf(key), std::string(key) + " is empty, so it reads as off");
+      return;
+    }
+    warn(layout_.lineOf(key), std::string(key) + " = \"" + value +
+                                  "\" reads as off: only 1 switches it on, and 0 or anything "
+                                  "else is off" +
+                                  (value.find(';') != std::string::npos
+                                       ? " (a ';' after a value is part of the value, not a "
+                                         "comment)"
+                                       : ""));
   }
 
   const std::string& path_;
   const Layout& layout_;
-  IniCheck& check_;
+  const Settings& read_;
+  Warnings& warnings_;
 };
+
+// The plug-in itself reads the file: one frame of a run whose quillon.ini is a copy of it.
+bool readThroughPlugin(const std::string& path, const std::string& pluginPath, Settings& settings,
+                       std::string& error) {
+  Scenario scenario;
+  scenario.source = path;
+  scenario.iniFile = fs::absolute(path).string();
+  scenario.duration = scenario.frameMs / 1000.0; // one frame
+  ScenarioRun run(scenario, {.pluginPath = pluginPath, .recordCalls = false});
+  if (run.start() && run.step()) {
+    const PluginView plugin = run.plugin();
+    if (plugin.settingsLoaded)
+      settings = *plugin.settings;
+    else
+      error = "the plug-in did not read " + path + " (it did not find it as quillon.ini)";
+  }
+  const RunResult result = run.finish();
+  if (error.empty()) error = result.setupError + result.pluginError;
+  return error.empty();
+}
 
 std::string onOff(bool on) { return on ? "on" : "off"; }
 
 void printSettings(std::ostream& out, const std::string& path, const Settings& s) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%02X", s.activationKey);
+  const std::string code = hexText(s.activationKey);
   std::string keyText = code;
   for (int row = 0; row < 22; ++row)
     if (keyCodes[row] == s.activationKey) keyText = std::string(keyNames[row]) + " (" + code + ")";
   out << path << " as the plug-in reads it:\n"
       << "  activateKeyScript  " << keyText << "\n"
       << "  infiniteNitro      " << onOff(s.infiniteNitro) << "\n"
-      << "  maxVel             " << floatText(s.maxVel) << " km/h\n"
+      << "  maxVel             " << generalText(s.maxVel) << " km/h\n"
       << "  screenEffect       " << onOff(s.screenEffect) << "\n"
       << "  soundEffect        " << onOff(s.soundEffect) << "\n"
       << "  useWKey            " << onOff(s.useWKey)
@@ -249,49 +293,47 @@ void printSettings(std::ostream& out, const std::string& path, const Settings& s
       << "  allVehicles        " << onOff(s.allVehicles) << "\n";
 }
 
-void printJson(std::ostream& out, const Settings& s) {
-  auto flag = [](bool on) { return on ? "true" : "false"; };
-  out << "{\"activationKey\":" << s.activationKey << ",\"infiniteNitro\":" << flag(s.infiniteNitro)
-      << ",\"maxVel\":" << floatText(s.maxVel) << ",\"screenEffect\":" << flag(s.screenEffect)
-      << ",\"soundEffect\":" << flag(s.soundEffect) << ",\"useWKey\":" << flag(s.useWKey)
-      << ",\"allVehicles\":" << flag(s.allVehicles) << "}\n";
-}
-
 } // namespace
 
-bool checkIniFile(const std::string& path, IniCheck& check, std::string& error) {
+bool checkIniFile(const std::string& path, const std::string& pluginPath, IniCheck& check,
+                  std::string& error) {
   std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
+  if (fs::is_directory(path, code)) {
     error = "cannot read " + path + ": it is a directory";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  if (file) contents << file.rdbuf();
-  if (!file || file.bad()) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  if (!fs::exists(path, code)) {
+    error = "cannot read " + path + ": no such file";
     return false;
   }
-  const Layout layout = scanLayout(contents.str());
   check = IniCheck{};
-  Checker(path, layout, check).run();
-  std::stable_sort(check.warnings.begin(), check.warnings.end(),
-                   [](const IniWarning& a, const IniWarning& b) { return a.line < b.line; });
+  if (!readThroughPlugin(path, pluginPath, check.settings, error)) return false;
+  Warnings warnings;
+  Layout layout(warnings);
+  if (!walkProfile(path.c_str(), [&](const ProfileLine& line) { layout.see(line); })) {
+    error = "cannot read " + path;
+    return false;
+  }
+  Values(path, layout, check.settings, warnings).check();
+  warnings.finish(check);
   return true;
 }
 
-int runIniCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+int runIniCommand(const std::string& path, const std::string& pluginPath, bool json,
+                  std::ostream& out, std::ostream& err) {
   IniCheck check;
   std::string error;
-  if (!checkIniFile(path, check, error)) {
+  if (!checkIniFile(path, pluginPath, check, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
   for (const IniWarning& warning : check.warnings)
     err << path << (warning.line ? ":" + std::to_string(warning.line) : std::string())
         << ": warning: " << warning.message << "\n";
+  for (const std::string& unsaid : check.unsaid)
+    err << path << ": warning: " << unsaid << " not shown\n";
   if (json)
-    printJson(out, check.settings);
+    out << settingsJson(check.settings) << "\n";
   else
     printSettings(out, path, check.settings);
   return 0;

@@ -1,5 +1,5 @@
-// sim/cli/ini_check.h - `quillon-sim ini`: a quillon.ini read exactly as the plug-in reads it,
-// with warnings for what players commonly get wrong.
+// sim/cli/ini_check.h - `quillon-sim ini`: a quillon.ini read by the plug-in itself, with warnings
+// that explain what the game will make of it.
 #pragma once
 #include <ostream>
 #include <string>
@@ -8,18 +8,23 @@
 #include "settings/settings.h"
 
 struct IniWarning {
-  int line = 0; // 0 when it is about the whole file
+  std::size_t line = 0; // 0 when it is about the whole file
   std::string message;
 };
 
 struct IniCheck {
-  Settings settings;                // what the plug-in ends up with
-  std::vector<IniWarning> warnings; // in line order
+  Settings settings;                // what the plug-in ended up with
+  std::vector<IniWarning> warnings; // in line order; the same kind of warning a few times only
+  std::vector<std::string> unsaid;  // "1999990 more unknown keys", one per kind cut short
 };
 
-// False (with why) when the file cannot be read.
-bool checkIniFile(const std::string& path, IniCheck& check, std::string& error);
+// Runs the plug-in for one frame with a copy of the file as its quillon.ini and reads its settings
+// record, then explains it from the profile reader's own view of the file. False (with why) when
+// the file cannot be read or the plug-in cannot run.
+bool checkIniFile(const std::string& path, const std::string& pluginPath, IniCheck& check,
+                  std::string& error);
 
 // The command: settings on out (plain or one JSON object), warnings on err. 0, or 2 when the
-// file cannot be read.
-int runIniCommand(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+// file cannot be read or the plug-in cannot run.
+int runIniCommand(const std::string& path, const std::string& pluginPath, bool json,
+                  std::ostream& out, std::ostream& err);

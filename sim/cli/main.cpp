@@ -145,10 +145,17 @@ int main(int argc, char** argv) {
   std::string iniPath;
   bool json = false;
   CLI::App* iniApp = app.add_subcommand(
-      "ini", "Read a quillon.ini exactly as the plug-in does and print the settings it ends up "
-             "with; warnings for likely mistakes go to stderr. Exit 0, or 2 if it cannot be read.");
+      "ini", "Let the plug-in read a quillon.ini and print the settings it ends up with; warnings "
+             "for likely mistakes, and what the game will do, go to stderr. Exit 0, or 2 if it "
+             "cannot be read.");
   iniApp->add_option("file", iniPath, "The quillon.ini to read")->required()->type_name("FILE");
   iniApp->add_flag("--json", json, "Print one JSON object with the seven settings");
+  std::string iniPlugin;
+  iniApp
+      ->add_option("--plugin", iniPlugin,
+                   std::string("The plug-in that reads it (default: ") + pluginFileName +
+                       " beside quillon-sim)")
+      ->type_name("PATH");
 
   CLI::App* demoApp = app.add_subcommand(
       "demo", "Print the built-in demo scenario (a starting point for your own)");
@@ -183,7 +190,9 @@ int main(int argc, char** argv) {
     return playCommand(play, std::cout, std::cerr);
   }
 #endif
-  if (*iniApp) return runIniCommand(iniPath, json, std::cout, std::cerr);
+  if (*iniApp)
+    return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin, json,
+                         std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;
 }

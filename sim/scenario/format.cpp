@@ -29,6 +29,13 @@ std::string floatText(float value) {
   return toChars(value);
 }
 
+std::string hexText(std::uint32_t value) {
+  std::string digits = toChars(value, 16);
+  for (char& c : digits)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return "0x" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits;
+}
+
 std::string padLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;

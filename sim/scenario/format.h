@@ -1,11 +1,13 @@
 // sim/scenario/format.h - numbers as text, written by the same code on every build (never the C
 // runtime's printf), so the Linux and Windows runners give the same bytes.
 #pragma once
+#include <cstdint>
 #include <string>
 
 std::string fixedText(double value, int decimals);        // printf's %.Nf
 std::string generalText(double value, int precision = 6); // printf's %g (%.4g with 4)
-std::string shortestText(double value); // the shortest text that reads back as the same double
-std::string floatText(float value);     // shortest text that reads back as the same float; "null"
-                                        // for NaN and infinity (not JSON)
+std::string shortestText(double value);   // the shortest text that reads back as the same double
+std::string floatText(float value);       // shortest text that reads back as the same float; "null"
+                                          // for NaN and infinity (not JSON)
+std::string hexText(std::uint32_t value); // printf's 0x%02X
 std::string padLeft(std::string text, std::size_t width);

@@ -2,9 +2,9 @@
 #include "sim/scenario/scenario.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "settings/settings.h"
+#include "sim/scenario/format.h"
 
 namespace {
 constexpr double timeSlack = 1e-9; // frames per ms are not exact; a time on a frame boundary counts
@@ -46,7 +46,5 @@ std::string keyName(std::uint32_t code) {
   if (code == 0x10) return "SHIFT";
   if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
     return std::string(1, static_cast<char>(code));
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", code);
-  return text;
+  return hexText(code);
 }

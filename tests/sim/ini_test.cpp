@@ -58,16 +58,20 @@ TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
       {"activateKeyScript=F6\nmaxVel=300\n",
        R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
        {"warning: no [CONFIGURATION] section",
-        ":1: warning: activateKeyScript is outside the [CONFIGURATION] section and is ignored"}},
+        ":1: warning: activateKeyScript comes before any [CONFIGURATION] section, so it is "
+        "ignored"}},
       {"[configuration]\nmaxVel=300\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n[CONFIGURATION]\n"
        "infiniteNitro=1\n",
        R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
-       {":6: warning: a second [CONFIGURATION] section: the plug-in reads only the first"}},
+       {":6: warning: a second [CONFIGURATION] section (the first is at line 1): the plug-in "
+        "reads only the first",
+        ":7: warning: infiniteNitro is in a second [CONFIGURATION] section (line 6), which the "
+        "plug-in does not read, so it is ignored"}},
   };
   for (const Case& c : cases) {
     const IniFile file(c.text);
     std::ostringstream out, err;
-    EXPECT_EQ(runIniCommand(file.path.string(), true, out, err), 0);
+    EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, true, out, err), 0);
     EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
     std::size_t from = 0;
     for (const std::string& warning : c.warnings) {
@@ -85,7 +89,7 @@ TEST(IniCheckTest, PlainOutputNamesEverySetting) {
   const IniFile file("[CONFIGURATION]\nactivateKeyScript=NUMPAD1\nmaxVel=180.5\nscreenEffect=1\n"
                      "soundEffect=1\nuseWKey=0\n");
   std::ostringstream out, err;
-  EXPECT_EQ(runIniCommand(file.path.string(), false, out, err), 0);
+  EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, false, out, err), 0);
   const std::string text = out.str();
   for (const char* line : {"activateKeyScript  NUMPAD1 (0x61)", "maxVel             180.5 km/h",
                            "useWKey            off (boost with Shift)", "allVehicles        off"})
@@ -94,8 +98,73 @@ TEST(IniCheckTest, PlainOutputNamesEverySetting) {
 
 TEST(IniCheckTest, UnreadableFileIsExitTwo) {
   std::ostringstream out, err;
-  EXPECT_EQ(runIniCommand("/nonexistent/quillon.ini", false, out, err), 2);
-  EXPECT_EQ(err.str(),
-            "quillon-sim: cannot read /nonexistent/quillon.ini: No such file or directory\n");
-  EXPECT_EQ(runIniCommand(std::filesystem::temp_directory_path().string(), false, out, err), 2);
+  EXPECT_EQ(runIniCommand("/nonexistent/quillon.ini", QUILLON_PLUGIN_PATH, false, out, err), 2);
+  EXPECT_EQ(err.str(), "quillon-sim: cannot read /nonexistent/quillon.ini: no such file\n");
+  EXPECT_EQ(runIniCommand(std::filesystem::temp_directory_path().string(), QUILLON_PLUGIN_PATH,
+                          false, out, err),
+            2);
+}
+
+TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {
+  struct Case {
+    std::string text;
+    const char* json;
+    std::vector<std::string> warnings; // exactly these, in this order
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[CONFIGURATION]\r\nmaxVel=300\r\nuseWKey=1\r\n"))
+    utf16 += std::string{c, '\0'};
+  const Case cases[] = {
+      // UTF-16: the section and keys are found, as the plug-in finds them.
+      {utf16,
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":false,"soundEffect":false,"useWKey":true,"allVehicles":false})",
+       {"warning: no screenEffect: it reads as off (0), not as the default on",
+        "warning: no soundEffect: it reads as off (0), not as the default on"}},
+      // A misspelt section after ours: its keys are in it, not "outside" anything.
+      {"[CONFIGURATION]\nmaxVel=300\n[CONFIGURATON]\nuseWKey=1\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       {"warning: no screenEffect: it reads as off (0), not as the default on",
+        "warning: no soundEffect: it reads as off (0), not as the default on",
+        "warning: no useWKey: it reads as off (0), not as the default on",
+        ":3: warning: section [CONFIGURATON] is not [CONFIGURATION]; its keys are ignored",
+        ":4: warning: useWKey is in section [CONFIGURATON] (line 3), not in [CONFIGURATION], so "
+        "it is ignored"}},
+      // Infinity cannot be a JSON number; it is given as a string.
+      {"[CONFIGURATION]\nmaxVel=1e999\nscreenEffect=0\nsoundEffect=0\nuseWKey=0\nmaxVel\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":"inf","screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       {":2: warning: maxVel = \"1e999\" reads as inf km/h: the boost has no top speed",
+        ":6: warning: maxVel appears again (first at line 2); the first one counts"}},
+      {"[CONFIGURATION]\nmaxVel\nmaxVel=300\nscreenEffect=0\nsoundEffect=0\nuseWKey=0\n",
+       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       {":2: warning: maxVel has no '=': the plug-in reads it as empty, and no later maxVel line "
+        "counts",
+        ":2: warning: maxVel = \"\" reads as 0 km/h, so boosting never happens",
+        ":3: warning: maxVel appears again (first at line 2); the first one counts"}},
+  };
+  for (const Case& c : cases) {
+    const IniFile file(c.text);
+    std::ostringstream out, err;
+    EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, true, out, err), 0);
+    EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
+    std::string expected;
+    for (const std::string& warning : c.warnings)
+      expected += file.path.string() + (warning.starts_with(":") ? "" : ": ") + warning + "\n";
+    EXPECT_EQ(err.str(), expected) << c.text;
+  }
+}
+
+TEST(IniCheckTest, RepeatedWarningsAreCountedNotAllShown) {
+  std::string text = "[CONFIGURATION]\nmaxVel=300\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n";
+  for (int i = 0; i < 1000; ++i)
+    text += "key" + std::to_string(i) + "=1\n";
+  const IniFile file(text);
+  std::ostringstream out, err;
+  EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, false, out, err), 0);
+  std::istringstream lines(err.str());
+  std::vector<std::string> warnings;
+  for (std::string line; std::getline(lines, line);)
+    warnings.push_back(line);
+  ASSERT_EQ(warnings.size(), 11u) << err.str();
+  EXPECT_EQ(warnings[0], file.path.string() + ":6: warning: unknown key \"key0\" is ignored");
+  EXPECT_EQ(warnings[10], file.path.string() + ": warning: 990 more unknown keys not shown");
 }

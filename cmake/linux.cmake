@@ -1,14 +1,5 @@
 # Linux: the plug-in as a shared library that the stand-in host loads, and everything around it.
 
-# The portable core of the stand-in game, shared with the Windows stand-in host.
-add_library(quillon_world STATIC
-  sim/core/catalogue.cpp sim/core/dispatch.cpp sim/core/world.cpp)
-target_include_directories(quillon_world PUBLIC ${CMAKE_SOURCE_DIR})
-
-# The plug-in's globals, found by name in a loaded plug-in, for every tool that reads them.
-add_library(quillon_plugin_state STATIC sim/core/plugin_state.cpp)
-target_include_directories(quillon_plugin_state PUBLIC ${CMAKE_SOURCE_DIR})
-
 # The stand-in host: hook entry points, scheduler, virtual clock, and the Windows and C runtime
 # calls the plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
 add_library(quillon_standin_host SHARED

@@ -9,18 +9,38 @@ add_custom_command(
   COMMENT "Import library for ScriptHookV.dll")
 add_custom_target(quillon_hook_implib DEPENDS ${QUILLON_HOOK_IMPLIB})
 
-add_library(quillon_asi SHARED ${QUILLON_PLUGIN_SOURCES})
-add_dependencies(quillon_asi quillon_hook_implib)
-set_target_properties(quillon_asi PROPERTIES OUTPUT_NAME quillon PREFIX "" SUFFIX ".asi")
-target_include_directories(quillon_asi PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(quillon_asi PRIVATE quillon_version)
-# Static runtime (no libstdc++/libgcc/winpthread DLL beside it) and no exports of its own,
-# not even an empty export table.
+add_library(quillon_asi_objects OBJECT ${QUILLON_PLUGIN_SOURCES})
+target_include_directories(quillon_asi_objects PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillon_asi_objects PRIVATE quillon_version)
+
+# quillon.asi from those objects: static runtime (no libstdc++/libgcc/winpthread DLL beside it),
+# no exports of its own, not even an empty export table; and reproducible (no time stamp, the
+# default base address rather than one taken from the output path), so the same sources give
+# the same bytes.
 set(QUILLON_NO_EXPORT_TABLE ${CMAKE_SOURCE_DIR}/cmake/no-export-table.ld)
-target_link_options(quillon_asi PRIVATE -static -static-libgcc -static-libstdc++
-  -Wl,--exclude-all-symbols -Wl,-T,${QUILLON_NO_EXPORT_TABLE} -s)
-set_target_properties(quillon_asi PROPERTIES LINK_DEPENDS ${QUILLON_NO_EXPORT_TABLE})
-target_link_libraries(quillon_asi PRIVATE ${QUILLON_HOOK_IMPLIB})
+function(quillon_link_asi target)
+  add_library(${target} SHARED $<TARGET_OBJECTS:quillon_asi_objects>)
+  add_dependencies(${target} quillon_hook_implib)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME quillon PREFIX "" SUFFIX ".asi"
+    LINK_DEPENDS ${QUILLON_NO_EXPORT_TABLE})
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+    -Wl,--exclude-all-symbols -Wl,-T,${QUILLON_NO_EXPORT_TABLE} -s
+    -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base)
+  target_link_libraries(${target} PRIVATE ${QUILLON_HOOK_IMPLIB})
+endfunction()
+quillon_link_asi(quillon_asi)
+
+# The linker's map of quillon.asi, and from it the symbol file beside it: where each of the
+# plug-in's globals lies, which the runner reads as a debugger reads symbols, since the DLL
+# exports nothing. Names stay mangled, as the plug-in state module looks them up.
+set(QUILLON_ASI_MAP ${CMAKE_BINARY_DIR}/bin/quillon.asi.map)
+target_link_options(quillon_asi PRIVATE -Wl,-Map=${QUILLON_ASI_MAP},--no-demangle)
+add_custom_command(TARGET quillon_asi POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DMAP=${QUILLON_ASI_MAP} -DDLL=$<TARGET_FILE:quillon_asi>
+    -DOBJDUMP=${CMAKE_OBJDUMP} -DOBJECTS=quillon_asi_objects.dir
+    -P ${CMAKE_SOURCE_DIR}/sim/win/symbol_file.cmake
+  COMMENT "Symbol file for quillon.asi"
+  VERBATIM)
 
 # The release: quillon.asi, the recommended quillon.ini and the player's readme, zipped, with
 # Windows line ends.
@@ -39,9 +59,23 @@ add_custom_command(
   COMMENT "Packing ${QUILLON_RELEASE_ZIP}")
 add_custom_target(quillon_release ALL DEPENDS ${QUILLON_RELEASE_ZIP})
 
+# The settings reader alone, over Windows' own GetPrivateProfileStringA and atof, for tools that
+# read a quillon.ini as the DLL does.
+add_library(quillon_settings_reader STATIC settings/read.cpp)
+target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})
+
 if(QUILLON_TESTS)
   enable_testing()
+  # The same link without the map, for the check that writing the map changes no byte.
+  quillon_link_asi(quillon_asi_without_map)
+  set_target_properties(quillon_asi_without_map PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/without-map
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/without-map
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/without-map)
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/sim/win/CMakeLists.txt)
-  add_subdirectory(sim/win)
-endif()
+# quillon-sim.exe, then the Windows stand-ins and the tests that run them under Wine.
+foreach(dir sim sim/win)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()

@@ -2,6 +2,8 @@
 // quillon.ini.
 #include <CLI/CLI.hpp>
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -14,6 +16,7 @@
 #include "sim/cli/run_command.h"
 #include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
+#include "sim/pics/pictures.h"
 #ifdef QUILLON_PLAY
 #include "sim/play/play.h"
 #endif
@@ -63,6 +66,11 @@ bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Line ends as the Linux build writes them, so both print the same bytes.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};
   app.name("quillon-sim");
@@ -116,6 +124,9 @@ int main(int argc, char** argv) {
       ->add_option("--junit", run.junitPath,
                    "Write JUnit XML for CI: a test case per expectation of every scenario")
       ->type_name("FILE.xml");
+
+  if (const char* noPictures = picturesUnavailable())
+    runApp->footer(std::string("--plot, --snapshot and --filmstrip: ") + noPictures + ".");
 
 #ifdef QUILLON_PLAY
   PlayCommand play;

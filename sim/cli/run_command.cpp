@@ -16,7 +16,7 @@
 #include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
-#include "sim/pics/pics.h"
+#include "sim/pics/pictures.h"
 #include "sim/scenario/format.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +122,14 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
             std::to_string(scenarios) + " scenarios were given";
     return false;
   }
+  const char* noPictures = picturesUnavailable();
+  if (noPictures && (!c.plotPath.empty() || !c.snapshots.empty() || !c.filmstrip.empty())) {
+    error = std::string(!c.plotPath.empty()    ? "--plot: "
+                        : !c.snapshots.empty() ? "--snapshot: "
+                                               : "--filmstrip: ") +
+            noPictures;
+    return false;
+  }
   if (!c.plotPath.empty() && !c.plotPath.ends_with(".svg") && !c.plotPath.ends_with(".png")) {
     error = "--plot " + c.plotPath + ": the plot is written as .svg or .png";
     return false;
@@ -167,20 +175,20 @@ public:
     }
     suite.name = scenario.name;
     suite.file = scenario.source;
-    std::vector<std::pair<double, std::string>> asks;
+    PictureAsks asks{.plotPath = c_.plotPath, .snapshots = {}, .filmstrip = c_.filmstrip};
     for (const SnapshotAsk& ask : snapshots_) {
       if (scenario.frameAt(ask.time) >= scenario.frameCount())
         return fail(suite, "--snapshot " + ask.written + ": " +
                                ask.written.substr(0, ask.written.find('=')) +
                                " s is past the end of the run (" +
                                formatSeconds(scenario.duration) + " s)");
-      asks.push_back({ask.time, ask.path});
+      asks.snapshots.push_back({ask.time, ask.path});
     }
     std::string error;
-    if (!c_.filmstrip.empty() && (!parseFilmstrip(c_.filmstrip, scenario, strip_, error) ||
-                                  !checkOutput("--filmstrip", strip_.path, error)))
-      return fail(suite, error);
-    return execute(scenario, asks, suite, totals);
+    const std::unique_ptr<RunPictures> pictures =
+        collectPictures(scenario, asks, checkOutput, error);
+    if (!pictures) return fail(suite, error);
+    return execute(scenario, *pictures, suite, totals);
   }
 
 private:
@@ -196,8 +204,7 @@ private:
     return static_cast<bool>(stream);
   }
 
-  int execute(const Scenario& scenario, const std::vector<std::pair<double, std::string>>& asks,
-              JUnitSuite& suite, Totals& totals) {
+  int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
     std::ofstream trace, csv, events;
     std::string error;
     if (!open(trace, c_.tracePath, error) || !open(csv, c_.csvPath, error) ||
@@ -215,12 +222,7 @@ private:
     if (!c_.csvPath.empty()) observers.add(&csvWriter.emplace(csv));
     EventsWriter eventsWriter(events);
     if (!c_.eventsPath.empty()) observers.add(&eventsWriter);
-    SnapshotCollector snapshots(scenario, asks);
-    observers.add(&snapshots);
-    FilmstripCollector filmstrip(scenario, strip_);
-    if (!c_.filmstrip.empty()) observers.add(&filmstrip);
-    PlotSummary plot(scenario);
-    if (!c_.plotPath.empty()) observers.add(&plot);
+    observers.add(&pictures);
 
     const RunResult result = runScenario(scenario, {.pluginPath = c_.pluginPath,
                                                     .observer = &observers,
@@ -248,22 +250,15 @@ private:
       error = "cannot write " + *path;
       report(static_cast<bool>(*stream), what + *path);
     }
-    if (!c_.plotPath.empty())
-      report(writePlot(c_.plotPath, plot, result.held, error), "plot: " + c_.plotPath);
-    for (SnapshotCollector::Request& request : snapshots.requests()) {
-      if (!request.taken) continue; // the run stopped before that frame
-      report(writeSnapshot(request.path, request.hud, error),
-             "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
-                 std::to_string(request.hud.frame) + "): " + request.path);
-    }
-    if (filmstrip.framesTaken() > 0)
-      report(filmstrip.write(error), "film strip: " + filmstrip.path());
+    pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
+      error = why;
+      report(ok, what);
+    });
     return written ? result.exitCode() : 2;
   }
 
   const RunCommand& c_;
   const std::vector<SnapshotAsk>& snapshots_;
-  FilmstripAsk strip_;
 };
 
 void printTotal(const Totals& t) {

@@ -16,12 +16,15 @@ struct HostOptions {
   std::uint32_t startTick = 0;    // GetTickCount at frame 0
 };
 
-// GetTickCount during a frame: whole milliseconds since frame 0 added to the start, wrapping as
-// Windows' 32-bit count does. Every host keeps its clock by this one rule.
+// The virtual clock during a frame: whole milliseconds since frame 0 added to the start, as a
+// 64-bit count (GetTickCount64). Every host keeps its clock by this one rule.
+inline std::uint64_t clockAt(const HostOptions& options, std::uint64_t frame) {
+  return options.startTick +
+         static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options.frameMs));
+}
+// GetTickCount: the same, wrapping as Windows' 32-bit count does.
 inline std::uint32_t tickAt(const HostOptions& options, std::uint64_t frame) {
-  const auto elapsed =
-      static_cast<std::uint64_t>(std::floor(static_cast<double>(frame) * options.frameMs));
-  return static_cast<std::uint32_t>(options.startTick + elapsed);
+  return static_cast<std::uint32_t>(clockAt(options, frame));
 }
 
 class DrivenHost {

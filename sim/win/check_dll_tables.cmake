@@ -1,6 +1,7 @@
 # Reads quillon.asi's import and export tables: it imports only from Windows system DLLs and
 # ScriptHookV.dll, from the hook exactly the eight decorated names of host/ScriptHookV.def, the
-# profile reader and the tick count from kernel32, needs no runtime DLL, and exports nothing.
+# profile reader and the tick count from kernel32, no clock that quillon-sim.exe does not answer
+# from its virtual clock (sim/win/clock_imports.h), needs no runtime DLL, and exports nothing.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/hook_bindings.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_FILE ${DLL}.tables RESULT_VARIABLE result)
@@ -48,6 +49,14 @@ endif()
 foreach(name GetPrivateProfileStringA GetTickCount)
   if(NOT name IN_LIST kernel32_names)
     list(APPEND problems "${name} is not imported from kernel32")
+  endif()
+endforeach()
+file(READ ${CLOCKS} clock_list)
+string(REGEX MATCHALL "X\\([A-Za-z0-9]+," answered "${clock_list}")
+list(TRANSFORM answered REPLACE "X\\(([A-Za-z0-9]+)," "\\1")
+foreach(name IN LISTS kernel32_names)
+  if(name MATCHES "Time|Tick|Counter|Clock" AND NOT name IN_LIST answered)
+    list(APPEND problems "it imports the clock ${name}, which quillon-sim.exe does not answer")
   endif()
 endforeach()
 if(NOT export_entry MATCHES "^Entry 0 0+ 0+ ")

@@ -2,10 +2,10 @@
 // thread of its own, natives answered by the portable world.
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +20,24 @@ using KeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOOL is
 
 namespace {
 
+// A Windows slim lock and its condition variable: waiting on them stays in the process (a futex
+// under Wine), where the C++ library's mutex and condition variable ask the Wine server each time.
+class SlimLock {
+public:
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+  // With the lock held: sleeps until ready() holds, looking again at each wakeAll().
+  template <class Ready> void waitUntil(Ready ready) {
+    while (!ready())
+      SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+  }
+  void wakeAll() { WakeAllConditionVariable(&changed_); }
+
+private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+};
+
 struct Script {
   HMODULE module;
   ScriptFunction function;
@@ -30,6 +48,8 @@ struct Script {
 class Host final : public StandInHostDll {
 public:
   World& world() override { return world_; }
+  NativeDispatcher& natives() override { return *natives_; }
+  void reset() override;
   bool runFrame(double seconds) override;
   void sendKey(std::uint32_t virtualKey, bool down) override;
   int scriptCount() const override { return static_cast<int>(scripts_.size()); }
@@ -37,7 +57,7 @@ public:
   void* scriptModule() const override {
     return scripts_.empty() ? nullptr : scripts_.front().module;
   }
-  const char* error() const override { return natives_.error().c_str(); }
+  const char* error() const override { return natives_->error().c_str(); }
   void shutdown() override;
 
   void scriptRegister(HMODULE module, ScriptFunction function);
@@ -55,17 +75,16 @@ private:
   void deliverKeys();
 
   World world_;
-  NativeDispatcher natives_{world_};
+  std::optional<NativeDispatcher> natives_{std::in_place, world_};
   NativeCall call_;           // the native call being built
   std::list<Script> scripts_; // stable addresses: each fiber holds its own entry
   Script* current_ = nullptr; // the script whose fiber runs now
   LPVOID hostFiber_ = nullptr;
 
   // Keyboard: the host thread queues a message and waits; the keyboard thread delivers it.
-  mutable std::mutex handlersMutex_; // held while a handler runs, so unregistering waits for it
+  mutable SlimLock handlersLock_; // held while a handler runs, so unregistering waits for it
   std::vector<KeyboardHandler> handlers_;
-  std::mutex keysMutex_;
-  std::condition_variable keysChanged_;
+  SlimLock keysLock_;
   std::vector<std::pair<std::uint32_t, bool>> pendingKeys_;
   std::uint64_t keysSent_ = 0, keysDelivered_ = 0;
   bool stopping_ = false;
@@ -79,16 +98,17 @@ Host& host() {
 }
 
 bool Host::runFrame(double seconds) {
-  if (natives_.failed()) return false;
+  if (natives_->failed()) return false;
   if (!hostFiber_ && !(hostFiber_ = ConvertThreadToFiber(nullptr))) {
-    natives_.fail("the host thread cannot become a fiber: error " + std::to_string(GetLastError()));
+    natives_->fail("the host thread cannot become a fiber: error " +
+                   std::to_string(GetLastError()));
     return false;
   }
   world_.beginFrame();
   for (Script& script : scripts_) {
     if (script.stopped) continue;
     if (!script.fiber && !(script.fiber = CreateFiber(0, &Host::runScript, &script))) {
-      natives_.fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
+      natives_->fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
       return false;
     }
     current_ = &script;
@@ -96,13 +116,26 @@ bool Host::runFrame(double seconds) {
     current_ = nullptr;
   }
   world_.stepPhysics(seconds);
-  ++natives_.frame;
-  return !natives_.failed();
+  ++natives_->frame;
+  return !natives_->failed();
+}
+
+void Host::reset() {
+  for (Script& script : scripts_) // left registered by a plug-in already unloaded
+    if (script.fiber) DeleteFiber(script.fiber);
+  scripts_.clear();
+  {
+    std::lock_guard lock(handlersLock_);
+    handlers_.clear();
+  }
+  world_ = World{};
+  natives_.emplace(world_);
+  call_ = {};
 }
 
 void WINAPI Host::runScript(LPVOID entry) {
   static_cast<Script*>(entry)->function();
-  host().natives_.fail("a script function returned");
+  host().natives_->fail("a script function returned");
   host().stopScript(); // a fiber must not return: that would end the thread
 }
 
@@ -125,74 +158,74 @@ void Host::scriptUnregister(ScriptFunction function) {
 }
 
 void Host::scriptWait() {
-  if (!current_) return natives_.fail("scriptWait called outside the script");
+  if (!current_) return natives_->fail("scriptWait called outside the script");
   SwitchToFiber(hostFiber_);
 }
 
 void Host::nativeInit(std::uint64_t hash) {
-  if (!current_) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
+  if (!current_) natives_->fail("nativeInit(" + hexHash(hash) + ") called outside the script");
   call_.init(hash);
 }
 
 std::uint64_t* Host::nativeCall() {
   static std::uint64_t zero;
   if (!current_) {
-    natives_.fail("nativeCall called outside the script");
+    natives_->fail("nativeCall called outside the script");
     return &(zero = 0);
   }
-  std::uint64_t* result = natives_.call(call_);
+  std::uint64_t* result = natives_->call(call_);
   if (!result) stopScript();
   return result;
 }
 
 int Host::handlerCount() const {
-  std::lock_guard lock(handlersMutex_);
+  std::lock_guard lock(handlersLock_);
   return static_cast<int>(handlers_.size());
 }
 
 void Host::keyboardHandlerRegister(KeyboardHandler handler) {
-  std::lock_guard lock(handlersMutex_);
+  std::lock_guard lock(handlersLock_);
   handlers_.push_back(handler);
 }
 
 void Host::keyboardHandlerUnregister(KeyboardHandler handler) {
-  std::lock_guard lock(handlersMutex_);
+  std::lock_guard lock(handlersLock_);
   std::erase(handlers_, handler);
 }
 
 void Host::sendKey(std::uint32_t virtualKey, bool down) {
-  std::unique_lock lock(keysMutex_);
+  std::lock_guard lock(keysLock_);
   if (!keyboardThread_.joinable()) keyboardThread_ = std::thread(&Host::deliverKeys, this);
   pendingKeys_.emplace_back(virtualKey, down);
   const std::uint64_t ticket = ++keysSent_;
-  keysChanged_.notify_all();
-  keysChanged_.wait(lock, [&] { return keysDelivered_ >= ticket; });
+  keysLock_.wakeAll();
+  keysLock_.waitUntil([&] { return keysDelivered_ >= ticket; });
 }
 
 void Host::deliverKeys() {
-  std::unique_lock lock(keysMutex_);
+  std::unique_lock lock(keysLock_);
   for (;;) {
-    keysChanged_.wait(lock, [&] { return stopping_ || !pendingKeys_.empty(); });
+    keysLock_.waitUntil([&] { return stopping_ || !pendingKeys_.empty(); });
     if (stopping_) return;
     const auto messages = std::exchange(pendingKeys_, {});
     lock.unlock();
     for (const auto& [key, down] : messages) {
       const BYTE scanCode = static_cast<BYTE>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-      std::lock_guard handlersLock(handlersMutex_);
+      std::lock_guard handlersLock(handlersLock_);
       for (KeyboardHandler handler : handlers_) // a release was down before and is up now
         handler(key, 1, scanCode, FALSE, FALSE, down ? FALSE : TRUE, down ? FALSE : TRUE);
     }
     lock.lock();
     keysDelivered_ += messages.size();
-    keysChanged_.notify_all();
+    keysLock_.wakeAll();
   }
 }
 
 void Host::shutdown() {
   {
-    std::lock_guard lock(keysMutex_);
+    std::lock_guard lock(keysLock_);
     stopping_ = true;
-    keysChanged_.notify_all();
+    keysLock_.wakeAll();
   }
   if (keyboardThread_.joinable()) keyboardThread_.join();
 }

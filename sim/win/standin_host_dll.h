@@ -1,7 +1,9 @@
-// sim/win/standin_host_dll.h - the stand-in ScriptHookV.dll as quillon-game.exe drives it.
+// sim/win/standin_host_dll.h - the stand-in ScriptHookV.dll as quillon-game.exe and
+// quillon-sim.exe drive it.
 #pragma once
 #include <cstdint>
 
+#include "sim/core/dispatch.h"
 #include "sim/core/world.h"
 
 // Each frame resumes every registered script on its own fiber up to its next scriptWait; keys
@@ -10,6 +12,11 @@
 class StandInHostDll {
 public:
   virtual World& world() = 0;
+  // The call log, the frame and tick stamped on each call, and the first misuse of the hook.
+  virtual NativeDispatcher& natives() = 0;
+  // A fresh world and dispatcher for the next run; scripts and handlers still registered by a
+  // plug-in already unloaded are dropped.
+  virtual void reset() = 0;
   // One game frame, then the world moves on by the given time. False once a script misused
   // the hook (error() says how); such a script is never resumed again.
   virtual bool runFrame(double seconds) = 0;

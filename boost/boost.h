@@ -2,10 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern bool effectsStarted;             // effect or sound started since the last refill step
 extern std::int32_t refillFrameCounter; // refill steps since the last refill
 
-void updateBoost();
-void applyBoost();
-void refillBoost();
-void playBoostSound();
+void updateBoost(); // once a pass: zero to two boost steps, then one refill step

@@ -20,17 +20,6 @@ void setGaugeTextStyle(std::int32_t font, float textScale, std::int32_t green) {
   SET_TEXT_EDGE(0, 0, 0, 0, 0);
 }
 
-} // namespace
-
-void drawGauge() {
-  const float fillWidth = boostLevel;
-  const Ped ped = PLAYER_PED_ID();
-  if (IS_ENTITY_DEAD(ped)) return;
-  if (!settings.allVehicles && isInExcludedVehicle(ped)) return;
-  drawGaugeLine("", 100.0f, 4.0f, 650.0f, 250.0f, 1.0f, true, 0);
-  drawGaugeLine("", fillWidth, 2.0f, 650.0f, 250.0f, 1.0f, false, 255);
-}
-
 void drawGaugeLine(std::string caption, float lineWidth, float lineHeight, float lineTop,
                    float lineLeft, float textLeft, bool title, std::int32_t green) {
   const float textScale = title ? 0.5f : 0.35f;
@@ -62,4 +51,15 @@ void drawGaugeLine(std::string caption, float lineWidth, float lineHeight, float
   const float charHeight = GET_RENDERED_CHARACTER_HEIGHT(textScale, 0);
   const float boxHeight = static_cast<float>(lines) * charHeight + heightN * 2.0f + 0.005f;
   DRAW_RECT(leftN + widthN * 0.5f, topN2 + boxHeight * 0.5f, widthN, boxHeight, 0, green, 1, 255);
+}
+
+} // namespace
+
+void drawGauge() {
+  const float fillWidth = boostLevel;
+  const Ped ped = PLAYER_PED_ID();
+  if (IS_ENTITY_DEAD(ped)) return;
+  if (!settings.allVehicles && isInExcludedVehicle(ped)) return;
+  drawGaugeLine("", 100.0f, 4.0f, 650.0f, 250.0f, 1.0f, true, 0);
+  drawGaugeLine("", fillWidth, 2.0f, 650.0f, 250.0f, 1.0f, false, 255);
 }

@@ -11,8 +11,11 @@
 #include "settings/settings.h"
 
 std::string statusText;
-std::uint32_t statusTextExpiry = 0;
-bool statusTextSet = false;
+
+namespace {
+std::uint32_t statusTextExpiry = 0; // set time + 2500 ms, wrapping
+bool statusTextSet = false;         // nothing is drawn before the first setStatusText
+} // namespace
 
 void setStatusText(const char* text) {
   statusText = text;

@@ -3,15 +3,19 @@
 #include "plugin/keyboard.h"
 #include "plugin/plugin.h"
 
-void attachPlugin(void* module) {
+namespace {
+
+void attachPlugin(void* module) { // registers the script and the keyboard handler
   scriptRegister(module, scriptMain);
   keyboardHandlerRegister(onKeyboardMessage);
 }
 
-void detachPlugin() {
+void detachPlugin() { // unregisters both
   scriptUnregister(scriptMain);
   keyboardHandlerUnregister(onKeyboardMessage);
 }
+
+} // namespace
 
 #ifdef _WIN32
 #include <windows.h>

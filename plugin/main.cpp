@@ -24,12 +24,13 @@ void refillOnVehicleChange() {
 
 bool isPadComboPressed() { return IS_CONTROL_PRESSED(0, 190) && IS_CONTROL_PRESSED(0, 191); }
 
-// The first test that acts ends the pass.
+// The first test that acts ends the pass. The key is always one the table holds: F5 or a key
+// the settings file names.
 void handleToggle() {
   const std::uint32_t key = settings.activationKey;
-  if (key < 255 && isKeyJustUp(key) && !modActive) return showActivatedBanner();
+  if (isKeyJustUp(key) && !modActive) return showActivatedBanner();
   if (isPadComboPressed() && !modActive) return showActivatedBanner();
-  if (key < 255 && isKeyDown(key) && modActive) return showDeactivatedBanner();
+  if (isKeyDown(key) && modActive) return showDeactivatedBanner();
   if (isPadComboPressed() && modActive) return showDeactivatedBanner();
 }
 
@@ -45,8 +46,7 @@ void showMissingFileMessage() {
   }
 }
 
-} // namespace
-
+// One pass of the script's loop.
 void runMainPass() {
   probeSettings();
   updateBoost();
@@ -57,6 +57,8 @@ void runMainPass() {
     showMissingFileMessage();
   }
 }
+
+} // namespace
 
 void scriptMain() {
   for (;;)

@@ -1,7 +1,4 @@
-// plugin/plugin.h - the plug-in's entry into the host: attach, detach and the script.
+// plugin/plugin.h - the script the plug-in registers with the host.
 #pragma once
 
-void attachPlugin(void* module); // registers the script and the keyboard handler
-void detachPlugin();             // unregisters both
-[[noreturn]] void scriptMain();
-void runMainPass(); // one pass of the script's loop
+[[noreturn]] void scriptMain(); // the main loop: one pass after another, never returning

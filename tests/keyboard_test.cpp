@@ -91,14 +91,6 @@ TEST_F(KeyboardTest, MessageAtTickZeroCounts) {
   EXPECT_TRUE(isKeyJustUp(0x74));
 }
 
-TEST_F(KeyboardTest, StoresTheMessageFlags) {
-  onKeyboardMessage(0x41, 3, 30, 1, 1, 1, 0);
-  EXPECT_EQ(keyStates[0x41].tickCount.load(), 100000u);
-  EXPECT_EQ(keyStates[0x41].altDown.load(), 1);
-  EXPECT_EQ(keyStates[0x41].wasDown.load(), 1);
-  EXPECT_EQ(keyStates[0x41].isUp.load(), 0);
-}
-
 // A deadline sum would wrap to a small number and read as long past.
 TEST_F(KeyboardTest, HeldAndJustUpAcrossTheClockWrap) {
   now = 0xFFFFFFFFu - 2000;

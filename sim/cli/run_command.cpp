@@ -18,6 +18,7 @@
 #include "sim/core/catalogue.h"
 #include "sim/pics/pictures.h"
 #include "sim/scenario/format.h"
+#include "sim/scenario/tracking.h"
 
 namespace fs = std::filesystem;
 

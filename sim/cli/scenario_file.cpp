@@ -11,6 +11,7 @@
 
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
+#include "sim/scenario/format.h"
 #include "sim/scenario/runner.h"
 
 namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sim/pics/draw.h"
+#include "sim/scenario/format.h"
 
 namespace {
 

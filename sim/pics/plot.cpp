@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "sim/pics/draw.h"
+#include "sim/scenario/format.h"
 #include "sim/scenario/xml_text.h"
 
 namespace {

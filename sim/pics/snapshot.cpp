@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "sim/pics/draw.h"
+#include "sim/scenario/format.h"
 
 namespace {
 

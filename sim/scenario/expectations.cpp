@@ -160,10 +160,6 @@ std::string describeExpectation(const Expectation& e) {
   return text;
 }
 
-std::string formatSeconds(double seconds) { return fixedText(seconds, 3); }
-
-std::string formatKmh(float metresPerSecond) { return fixedText(metresPerSecond * 3.6f, 0); }
-
 ExpectationChecker::ExpectationChecker(const Scenario& scenario)
     : scenario_(scenario), progress_(scenario.expectations.size()) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {

@@ -40,3 +40,25 @@ std::string padLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
+
+std::string formatSeconds(double seconds) { return fixedText(seconds, 3); }
+
+std::string formatKmh(float metresPerSecond) { return fixedText(metresPerSecond * 3.6f, 0); }
+
+std::string plainText(const std::string& gameText) {
+  std::string plain;
+  for (std::size_t i = 0; i < gameText.size(); ++i) {
+    if (gameText[i] == '~') { // ~g~ and friends colour what follows
+      const std::size_t close = gameText.find('~', i + 1);
+      if (close != std::string::npos && close - i <= 3) {
+        i = close;
+        continue;
+      }
+    }
+    if (gameText[i] == '\n')
+      plain += " | ";
+    else
+      plain += gameText[i];
+  }
+  return plain;
+}

@@ -1,5 +1,5 @@
-// sim/scenario/format.h - numbers as text, written by the same code on every build (never the C
-// runtime's printf), so the Linux and Windows runners give the same bytes.
+// sim/scenario/format.h - numbers and game text as plain text, written by the same code on every
+// build (never the C runtime's printf), so the Linux and Windows runners give the same bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,3 +11,9 @@ std::string floatText(float value);       // shortest text that reads back as th
                                           // for NaN and infinity (not JSON)
 std::string hexText(std::uint32_t value); // printf's 0x%02X
 std::string padLeft(std::string text, std::size_t width);
+
+std::string formatSeconds(double seconds);    // "4.950"
+std::string formatKmh(float metresPerSecond); // "79"
+
+// "QUILLON ACTIVATED\n~g~[v 0.4]" -> "QUILLON ACTIVATED | [v 0.4]": colour codes out, one line.
+std::string plainText(const std::string& gameText);

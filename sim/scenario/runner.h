@@ -127,12 +127,3 @@ private:
 
 // start(), every step(), finish().
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
-
-// "at 4.950 s: modActive true, reserve in [0, 1]": when and what an expectation checks.
-std::string describeExpectation(const Expectation& expectation);
-
-std::string formatSeconds(double seconds);    // "4.950"
-std::string formatKmh(float metresPerSecond); // "79"
-
-// "QUILLON ACTIVATED\n~g~[v 0.4]" -> "QUILLON ACTIVATED | [v 0.4]": colour codes out, one line.
-std::string plainText(const std::string& gameText);

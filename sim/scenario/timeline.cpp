@@ -31,24 +31,6 @@ TimelineEntry entry(double time, std::uint64_t frame, const char* kind, std::str
 
 } // namespace
 
-std::string plainText(const std::string& gameText) {
-  std::string plain;
-  for (std::size_t i = 0; i < gameText.size(); ++i) {
-    if (gameText[i] == '~') { // ~g~ and friends colour what follows
-      const std::size_t close = gameText.find('~', i + 1);
-      if (close != std::string::npos && close - i <= 3) {
-        i = close;
-        continue;
-      }
-    }
-    if (gameText[i] == '\n')
-      plain += " | ";
-    else
-      plain += gameText[i];
-  }
-  return plain;
-}
-
 TimelineTracker::TimelineTracker(const Scenario& scenario, Sink sink)
     : scenario_(scenario), sink_(std::move(sink)),
       gapFrames_(std::max<std::uint64_t>(2, scenario.frameAt(0.25))) {}

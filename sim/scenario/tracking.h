@@ -61,6 +61,9 @@ private:
   PluginView previousPlugin_;
 };
 
+// "at 4.950 s: modActive true, reserve in [0, 1]": when and what an expectation checks.
+std::string describeExpectation(const Expectation& expectation);
+
 // Checks every expectation against the frames it covers; failures say when, what and what was.
 class ExpectationChecker {
 public:

@@ -17,6 +17,7 @@
 #include "sim/play/input.h"
 #include "sim/play/recording.h"
 #include "sim/play/view.h"
+#include "sim/scenario/format.h"
 
 namespace fs = std::filesystem;
 

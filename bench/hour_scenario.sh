@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Prints an hour of mixed play as a quillon-sim scenario (216,000 frames at 60 a second): every
-# minute switches on, boosts by keyboard and pad, jumps, drains and refills the reserve, changes
-# vehicle, switches off, and loses the settings file for a few seconds.
+# Prints an hour of mixed play as a quillon-sim scenario (216,000 frames at 60 a second), or as
+# many hours as the first argument says: every minute switches on, boosts by keyboard and pad,
+# jumps, drains and refills the reserve, changes vehicle, switches off, and loses the settings
+# file for a few seconds.
 set -euo pipefail
+hours=${1:-1}
 
 ini='[CONFIGURATION]
 activateKeyScript=F5
@@ -14,9 +16,9 @@ useWKey=1
 allVehicles=0'
 
 cat <<TOML
-name = "hour"
-description = "an hour of mixed play, for timing whole runs"
-duration = 3600.0
+name = "$([ "$hours" = 1 ] && echo hour || echo "$hours hours")"
+description = "$([ "$hours" = 1 ] && echo "an hour" || echo "$hours hours") of mixed play, for timing whole runs"
+duration = $((hours * 3600)).0
 ini = """
 $ini
 """
@@ -45,7 +47,7 @@ event() { # at, then key = value lines
   printf '%s\n' "$@"
 }
 
-for ((minute = 0; minute < 60; ++minute)); do
+for ((minute = 0; minute < 60 * hours; ++minute)); do
   t=$((minute * 60))
   event $((t + 1)) 'keyTap = "F5"'                                   # switch on
   event $((t + 3)) 'speed = 20.0'                                    # back under the speed cap

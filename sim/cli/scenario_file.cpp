@@ -289,8 +289,6 @@ public:
     }
     forEachTable(root_, "event", top_, [&](const toml::table& t) { readEvent(t); });
     forEachTable(root_, "expect", top_, [&](const toml::table& t) { readExpectation(t); });
-    std::stable_sort(s_.events.begin(), s_.events.end(),
-                     [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
   }
 
 private:
@@ -518,6 +516,11 @@ Scenario parseScenario(std::string_view text, const std::string& source) {
     throw ScenarioError(source + ":" + std::to_string(error.source().begin.line) + ": " +
                         std::string(error.description()));
   }
+  // In time order, file order within a time; sorted once the document is gone, and only when
+  // the file did not list them in order already (a long scenario's sort needs a copy of them).
+  const auto earlier = [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; };
+  if (!std::is_sorted(scenario.events.begin(), scenario.events.end(), earlier))
+    std::stable_sort(scenario.events.begin(), scenario.events.end(), earlier);
   return scenario;
 }
 

@@ -1,7 +1,8 @@
 # Runs one scenario through the Linux quillon-sim and through quillon-sim.exe under Wine, and
 # fails unless both print the same bytes, exit alike and write byte-identical files; a difference
 # is shown as the first differing line of each.
-# cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= -DFILES=trace=calls.jsonl,csv=frames.csv -P ...
+# cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= -DFILES=trace=calls.jsonl,events=events.jsonl
+#   -P compare_builds.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${LINUX_SIM})
   message(FATAL_ERROR "no Linux quillon-sim at ${LINUX_SIM} to compare with: build the linux "

@@ -20,6 +20,9 @@
 #ifdef QUILLON_PLAY
 #include "sim/play/play.h"
 #endif
+#ifndef _WIN32
+#include "sim/cli/under_wine.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -127,6 +130,12 @@ int main(int argc, char** argv) {
 
   if (const char* noPictures = picturesUnavailable())
     runApp->footer(std::string("--plot, --snapshot and --filmstrip: ") + noPictures + ".");
+#ifndef _WIN32
+  bool underWine = false;
+  runApp->add_flag("--windows", underWine,
+                   "Run through quillon-sim.exe under Wine, so the Windows DLL (quillon.asi) "
+                   "gives the answer; Wine and its prefix are found or made by quillon-sim");
+#endif
 
 #ifdef QUILLON_PLAY
   PlayCommand play;
@@ -192,6 +201,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*runApp) {
+#ifndef _WIN32
+    if (underWine) return runUnderWine(argc, argv, thisProgram());
+#endif
     if (run.pluginPath.empty()) run.pluginPath = defaultPluginPath();
     return runCommand(run);
   }

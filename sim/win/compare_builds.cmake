@@ -1,6 +1,7 @@
-# Runs one scenario through the Linux quillon-sim and through quillon-sim.exe under Wine, and
-# fails unless both print the same bytes, exit alike and write byte-identical files; a difference
-# is shown as the first differing line of each.
+# Runs one scenario through the Linux quillon-sim and through quillon-sim.exe under Wine (or, with
+# -DVIA_LINUX=ON, through the Linux one's run --windows, which runs the .exe itself), and fails
+# unless both print the same bytes, exit alike and write byte-identical files; a difference is
+# shown as the first differing line of each.
 # cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= -DFILES=trace=calls.jsonl,events=events.jsonl
 #   -P compare_builds.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -29,11 +30,14 @@ endforeach()
 
 foreach(build linux windows)
   if(build STREQUAL "linux")
-    set(command ${LINUX_SIM})
+    set(command ${LINUX_SIM} run)
+  elseif(VIA_LINUX)
+    set(ENV{QUILLON_SIM_EXE} ${EXE})
+    set(command ${LINUX_SIM} run --windows)
   else()
-    set(command ${WINE} ${EXE})
+    set(command ${WINE} ${EXE} run)
   endif()
-  execute_process(COMMAND ${command} run ${name} ${options} WORKING_DIRECTORY ${folder}
+  execute_process(COMMAND ${command} ${name} ${options} WORKING_DIRECTORY ${folder}
     OUTPUT_FILE ${WORK}/${build}.stdout ERROR_FILE ${WORK}/${build}.stderr
     RESULT_VARIABLE ${build}_exit)
   foreach(output IN LISTS outputs)

@@ -1,0 +1,9 @@
+// sim/cli/under_wine.h - `quillon-sim run --windows` on Linux: the DLL's answer, through
+// quillon-sim.exe under Wine.
+#pragma once
+#include <filesystem>
+
+// Finds wine64 and quillon-sim.exe, makes a Wine prefix the first time, and runs this command
+// line (less --windows) there in this process's place. Returns only when that cannot be done:
+// exit code 2, with the reason on stderr.
+int runUnderWine(int argc, char** argv, const std::filesystem::path& self);

@@ -141,7 +141,7 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
 
 TEST_F(CliTest, OutputFoldersThatDoNotExistAreRefusedNotMade) {
   const std::string missing = (dir_ / "no-such-folder").string();
-  for (const std::string option :
+  for (const std::string& option :
        {"--trace " + missing + "/t.jsonl", "--csv " + missing + "/f.csv",
         "--events " + missing + "/e.jsonl", "--plot " + missing + "/p.svg",
         "--snapshot 1=" + missing + "/h.png", "--junit " + missing + "/j.xml"}) {

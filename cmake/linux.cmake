@@ -1,5 +1,9 @@
 # Linux: the plug-in as a shared library that the stand-in host loads, and everything around it.
 
+# The world, linked into the host library, whose own calls need not allow for interposed
+# definitions: each native's answer compiles into one small function.
+target_compile_options(quillon_world PRIVATE -fno-semantic-interposition)
+
 # The stand-in host: hook entry points, scheduler, virtual clock, and the Windows and C runtime
 # calls the plug-in imports. A shared library so a loaded plug-in resolves its imports against it.
 add_library(quillon_standin_host SHARED

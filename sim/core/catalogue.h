@@ -25,8 +25,12 @@ constexpr bool separates(std::uint64_t multiplier) {
   }
   return true;
 }
+// Powers of two first, which make the place a plain shift of the hash; then odd multipliers
+// with well-mixed bits.
 constexpr std::uint64_t findMultiplier() {
-  std::uint64_t multiplier = 0x9E3779B97F4A7C15u; // odd, with well-mixed bits
+  for (int shift = 0; shift < 57; ++shift)
+    if (separates(std::uint64_t{1} << shift)) return std::uint64_t{1} << shift;
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
   for (int attempt = 0; attempt < 1000; ++attempt, multiplier += 0x6A09E667F3BCC90Au)
     if (separates(multiplier)) return multiplier;
   return 0;

@@ -75,15 +75,22 @@ class NativeDispatcher {
 public:
   explicit NativeDispatcher(World& world);
 
-  // Every native call passes here, so the short way stays inline: a known native with its
-  // argument count, while nothing is logged or has failed. Null once the run has failed.
+  // Every native call passes here: the short way, inline, while nothing is logged or has failed;
+  // otherwise the careful one. Null once the run has failed.
   std::uint64_t* call(NativeCall& call) {
+    if (!logging && !failed())
+      if (const NativePlace* place = known(call)) return answer(*place, call);
+    return callCarefully(call);
+  }
+  // The short way in two steps, for a host that knows nothing is logged and nothing has failed:
+  // the place of a known native called with its argument count, or null; then its answer.
+  const NativePlace* known(const NativeCall& call) const {
     const NativePlace& place = (*table_)[nativePlace(call.hash)];
-    if (place.hash != call.hash || place.argCount != call.argCount || logging || failed())
-      return callCarefully(call);
+    return place.hash == call.hash && place.argCount == call.argCount ? &place : nullptr;
+  }
+  std::uint64_t* answer(const NativePlace& place, NativeCall& call) {
     call.argCount = NativeCall::notStarted;
-    call.result = place.answer(world_, call.args.data());
-    return &call.result;
+    return place.answer(world_, call.args.data(), &call.result);
   }
 
   void fail(std::string message); // keeps the first error

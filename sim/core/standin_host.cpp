@@ -83,7 +83,7 @@ bool StandInHost::runFrame() {
   if (script_ && !scriptStopped_) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
-    if (!natives_.logging) scriptNatives = &natives_;
+    if (!natives_.logging) scriptNatives = &natives_; // nor has anything failed: checked above
     fiber_->resume();
     scriptNatives = nullptr;
     inScript_ = false;
@@ -175,8 +175,9 @@ void nativeInit(std::uint64_t hash) {
 }
 void nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 std::uint64_t* nativeCall() {
-  if (scriptNatives)
-    if (std::uint64_t* result = scriptNatives->call(pendingCall)) return result;
+  if (NativeDispatcher* natives = scriptNatives)
+    if (const NativePlace* place = natives->known(pendingCall))
+      return natives->answer(*place, pendingCall);
   static std::uint64_t zero;
   zero = 0;
   return currentHost ? currentHost->nativeCall() : &zero;

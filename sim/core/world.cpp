@@ -24,8 +24,9 @@ template <Native id, class Result, class... Args, Result (World::*member)(Args..
 struct AnswerFromSlots<id, member> {
   static_assert(hasKinds<Result, Args...>(nativeInfo(id)),
                 "the world's answer differs from the native list in its argument or result kinds");
-  static std::uint64_t answer(World& world, const std::uint64_t* args) {
-    return answerWith(world, args, std::index_sequence_for<Args...>{});
+  static std::uint64_t* answer(World& world, const std::uint64_t* args, std::uint64_t* result) {
+    *result = answerWith(world, args, std::index_sequence_for<Args...>{});
+    return result;
   }
   template <std::size_t... at>
   static std::uint64_t answerWith(World& world, const std::uint64_t* args,
@@ -239,12 +240,12 @@ void World::BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char*) {
 }
 
 void World::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text) {
-  component_ += textOrEmpty(text);
+  if (text && *text) component_ += text; // the gauge adds empty captions every frame
 }
 
 void World::END_TEXT_COMMAND_DISPLAY_TEXT(float x, float y) {
   if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
-    frame.texts.push_back({component_, x, y, style_});
+    frame.texts.emplace_back(component_, x, y, style_);
     style_ = TextStyle{};
   }
   command_ = TextCommand::None;

@@ -7,9 +7,10 @@
 #include "sim/core/catalogue.h"
 
 class World;
-// One native's answer: one 64-bit slot per argument of the native list's entry in, the result
-// slot out.
-using NativeAnswer = std::uint64_t (*)(World& world, const std::uint64_t* args);
+// One native's answer: one 64-bit slot per argument of the native list's entry in; the result
+// written to its slot, which is returned.
+using NativeAnswer = std::uint64_t* (*)(World& world, const std::uint64_t* args,
+                                        std::uint64_t* result);
 
 enum class VehicleKind : std::uint8_t { Car, Bike, Plane, Heli, Boat, Train };
 const char* vehicleKindName(VehicleKind kind);
@@ -100,11 +101,8 @@ public:
   void beginFrame();                // forgets what was drawn last frame
   void stepPhysics(double seconds); // throttle and coasting, after the script's frame
 
-  // Each native's answer, in Native order: its argument slots in, its result slot out.
+  // Each native's answer, in Native order.
   static const NativeAnswer answers[nativeCount];
-  std::uint64_t answer(Native id, const std::uint64_t* args) {
-    return answers[static_cast<int>(id)](*this, args);
-  }
 
 private:
   enum class TextCommand : std::uint8_t { None, Display, CountLines, FeedPost };

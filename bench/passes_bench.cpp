@@ -1,5 +1,6 @@
 // bench/passes_bench.cpp - times each kind of pass against the floor of opening and closing
-// quillon.ini, and prints one table with every figure held to its goal.
+// quillon.ini and prints the tables: the passes, led by the instructions counted for them outside
+// this program, then the other figures, each held to its goal.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,14 +25,19 @@ extern char** environ;
 
 namespace {
 
+struct PassInstructions {
+  long long plugin = 0, standIn = 0;
+};
+
 // Figures measured outside this program, and where to find the simulator; set from the command
 // line.
 struct Options {
-  std::optional<long long> allocations;  // plug-in allocations in the steady-state passes
-  std::optional<long long> instructions; // plug-in instructions per boosting pass
-  std::string dllPath;                   // the release quillon.asi
-  std::string simPath, scenarioPath;     // quillon-sim and the mixed scenario of the whole run
-  int wholeRuns = 3;                     // the fastest of these counts
+  std::optional<long long> allocations; // plug-in allocations in the steady-state passes
+  std::map<std::string, PassInstructions> instructions; // per pass, by scene name
+  std::optional<long long> floorInstructions;           // the probe's fopen and fclose
+  std::string dllPath;                                  // the release quillon.asi
+  std::string simPath, scenarioPath; // quillon-sim and the mixed scenario of the whole run
+  int wholeRuns = 3;                 // the fastest of these counts
 };
 Options options;
 
@@ -127,9 +133,7 @@ std::string formatRatio(double ratio) {
   return text;
 }
 
-struct Row {
-  std::string benchmark, time, ratio, goal, met;
-};
+using Row = std::vector<std::string>; // one cell per column
 
 std::string verdict(bool met) { return met ? "yes" : "**no**"; }
 
@@ -163,31 +167,57 @@ std::optional<double> timeWholeRun() {
   return nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
 }
 
+// Joins the goals a row is held to, and their verdicts, in the same order.
+struct Goals {
+  std::string goal, met;
+  void add(const std::string& what, bool isMet) {
+    goal += (goal.empty() ? "" : "; ") + what;
+    met += (met.empty() ? "" : "; ") + verdict(isMet);
+  }
+};
+
+constexpr long long boostingInstructionGoal = 8000; // plug-in and stand-in together
+
+// Instructions for a pass (plug-in, stand-in, total), then its time and ratio to the floor.
 void addPassRows(std::vector<Row>& rows, const FastestRunReporter& reporter, double floorNs) {
-  struct Goal {
+  struct Pass {
     const char* benchmark;
+    SceneKind kind;
     const char* label;
-    double limit; // times the floor; 0 when there is only the figure to report
+    double timeLimit;           // times the floor; 0 when there is only the figure to report
+    long long instructionLimit; // total; 0 when there is only the figure to report
   };
-  const Goal goals[] = {
-      {"pass/idle", "idle pass (plug-in off)", 1.2},
-      {"pass/boosting", "boosting pass (Shift+W, infinite reserve)", 1.5},
-      {"pass/refill_only", "refill-only pass", 0},
-      {"pass/missing_file", "missing-file frame", 0},
+  const Pass passes[] = {
+      {"pass/idle", SceneKind::Idle, "idle pass (plug-in off)", 1.2, 0},
+      {"pass/boosting", SceneKind::Boosting, "boosting pass (Shift+W, infinite reserve)", 1.5,
+       boostingInstructionGoal},
+      {"pass/refill_only", SceneKind::RefillOnly, "refill-only pass", 0, 0},
+      {"pass/missing_file", SceneKind::MissingFile, "missing-file frame", 0, 0},
   };
-  for (const Goal& goal : goals) {
-    const auto found = reporter.fastestNs.find(goal.benchmark);
-    if (found == reporter.fastestNs.end()) {
-      const auto error = reporter.errors.find(goal.benchmark);
-      rows.push_back({goal.label, "failed", "", error == reporter.errors.end() ? "" : error->second,
-                      verdict(false)});
-      continue;
+  for (const Pass& pass : passes) {
+    Row row = {pass.label, "", "", ""};
+    Goals goals;
+    if (const auto counted = options.instructions.find(sceneName(pass.kind));
+        counted != options.instructions.end()) {
+      const PassInstructions& count = counted->second;
+      const long long total = count.plugin + count.standIn;
+      row = {pass.label, formatCount(count.plugin), formatCount(count.standIn), formatCount(total)};
+      if (pass.instructionLimit > 0)
+        goals.add("total ≤ " + formatCount(pass.instructionLimit), total <= pass.instructionLimit);
     }
-    const double ratio = found->second / floorNs;
-    const bool hasGoal = goal.limit > 0;
-    rows.push_back({goal.label, formatTime(found->second), formatRatio(ratio),
-                    hasGoal ? "≤ " + formatRatio(goal.limit) + " × floor" : "—",
-                    hasGoal ? verdict(ratio <= goal.limit) : ""});
+    if (const auto found = reporter.fastestNs.find(pass.benchmark);
+        found != reporter.fastestNs.end()) {
+      const double ratio = found->second / floorNs;
+      row.insert(row.end(), {formatTime(found->second), formatRatio(ratio)});
+      if (pass.timeLimit > 0)
+        goals.add("≤ " + formatRatio(pass.timeLimit) + " × floor", ratio <= pass.timeLimit);
+    } else {
+      const auto error = reporter.errors.find(pass.benchmark);
+      row.insert(row.end(), {"failed", ""});
+      goals.add(error == reporter.errors.end() ? "timing failed" : error->second, false);
+    }
+    row.insert(row.end(), {goals.goal.empty() ? "—" : goals.goal, goals.met});
+    rows.push_back(row);
   }
 }
 
@@ -216,10 +246,6 @@ void addFigureRows(std::vector<Row>& rows) {
     rows.push_back({"heap allocations by plug-in code, 10,000 frames per state",
                     formatCount(*options.allocations), "", "0",
                     verdict(*options.allocations == 0)});
-  if (options.instructions)
-    rows.push_back({"plug-in instructions per boosting pass (callgrind)",
-                    formatCount(*options.instructions), "", "< 2,000",
-                    verdict(*options.instructions < 2000)});
   if (!options.dllPath.empty()) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(options.dllPath, error);
@@ -235,11 +261,25 @@ void addFigureRows(std::vector<Row>& rows) {
   }
 }
 
-void printTable(const std::vector<Row>& rows) {
-  std::printf("| benchmark | CPU time | × floor | goal | met |\n|---|---|---|---|---|\n");
+void printTable(const Row& header, const std::vector<Row>& rows) {
+  const auto printRow = [](const Row& row) {
+    for (const std::string& cell : row)
+      std::printf("| %s ", cell.c_str());
+    std::printf("|\n");
+  };
+  printRow(header);
+  printRow(Row(header.size(), "---"));
   for (const Row& row : rows)
-    std::printf("| %s | %s | %s | %s | %s |\n", row.benchmark.c_str(), row.time.c_str(),
-                row.ratio.c_str(), row.goal.c_str(), row.met.c_str());
+    printRow(row);
+}
+
+// "boosting:3001:7323": a pass's scene name, then its plug-in and stand-in instructions.
+void takeInstructions(const std::string& value) {
+  const auto first = value.find(':'), second = value.rfind(':');
+  if (first == std::string::npos || first == second) throw std::invalid_argument(value);
+  options.instructions[value.substr(0, first)] = {
+      std::stoll(value.substr(first + 1, second - first - 1)),
+      std::stoll(value.substr(second + 1))};
 }
 
 // Takes our own options out of argv, leaving Google Benchmark's.
@@ -256,7 +296,9 @@ bool takeOptions(int& argc, char** argv) {
       if (auto value = valueOf("--allocations"))
         options.allocations = std::stoll(*value);
       else if (auto value = valueOf("--instructions"))
-        options.instructions = std::stoll(*value);
+        takeInstructions(*value);
+      else if (auto value = valueOf("--floor-instructions"))
+        options.floorInstructions = std::stoll(*value);
       else if (auto value = valueOf("--dll"))
         options.dllPath = *value;
       else if (auto value = valueOf("--sim"))
@@ -268,7 +310,8 @@ bool takeOptions(int& argc, char** argv) {
       else
         argv[kept++] = argv[i];
     } catch (const std::exception&) {
-      std::fprintf(stderr, "quillon_bench: %s: not a number\n", argument.c_str());
+      std::fprintf(stderr, "quillon_bench: %s: not a number, or not KIND:PLUGIN:STANDIN\n",
+                   argument.c_str());
       return false;
     }
   }
@@ -304,11 +347,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quillon_bench: the floor was not measured\n");
     return 1;
   }
-  std::vector<Row> rows = {
-      {"floor: fopen + fclose of quillon.ini", formatTime(floor->second), "1.00", "—", ""}};
-  addPassRows(rows, reporter, floor->second);
-  addWholeRunRow(rows, floor->second);
-  addFigureRows(rows);
-  printTable(rows);
+  const std::string floorInstructions =
+      options.floorInstructions ? formatCount(*options.floorInstructions) : "";
+  std::vector<Row> passes = {{"floor: fopen + fclose of quillon.ini", "", "", floorInstructions,
+                              formatTime(floor->second), "1.00", "—", ""}};
+  addPassRows(passes, reporter, floor->second);
+  printTable({"pass", "plug-in instructions", "stand-in instructions", "total instructions",
+              "CPU time", "× floor", "goal", "met"},
+             passes);
+  std::vector<Row> figures;
+  addWholeRunRow(figures, floor->second);
+  addFigureRows(figures);
+  std::printf("\n");
+  printTable({"benchmark", "figure", "× floor", "goal", "met"}, figures);
   return 0;
 }

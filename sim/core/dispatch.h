@@ -99,7 +99,7 @@ public:
 
   std::uint64_t frame = 0; // stamped on every record
   std::uint32_t tick = 0;
-  bool logging = true; // off when nobody reads the log
+  bool logging = true; // off when nobody reads the log; the Linux host looks as each frame starts
   std::vector<CallRecord> log;
 
 private:

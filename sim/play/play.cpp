@@ -55,35 +55,25 @@ bool hasEnv(const char* name) {
   return value && *value;
 }
 
-// SDL with a video driver that shows windows to someone: without a display SDL would settle for
-// its offscreen driver, unless SDL_VIDEODRIVER asks for it.
-class SdlSession {
-public:
-  SdlSession() {
-    if (!hasEnv("SDL_VIDEODRIVER") && !hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY")) {
-      error_ = "DISPLAY and WAYLAND_DISPLAY are not set";
-      return;
-    }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // ours write the recording first
-    ok_ = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!ok_) error_ = SDL_GetError();
-    const std::string driver = ok_ ? SDL_GetCurrentVideoDriver() : "";
-    if (!hasEnv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
-      ok_ = false;
-      error_ = "cannot open";
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (hasEnv(name)) error_ += std::string(" ") + name + "=" + std::getenv(name);
-    }
-    if (ok_) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // a machine without pads still plays
+// SDL with a video driver that shows windows to someone; empty, or why not. Without a display
+// SDL would settle for its offscreen driver, unless SDL_VIDEODRIVER asks for it. There is no
+// SDL_Quit: it would unload libGL, libX11 and libdbus while memory they hold is still theirs, and
+// leak checkers would report it; the window goes with the drive, and the process ends.
+std::string startSdl() {
+  if (!hasEnv("SDL_VIDEODRIVER") && !hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY"))
+    return "DISPLAY and WAYLAND_DISPLAY are not set";
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // ours write the recording first
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (!hasEnv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    std::string error = "cannot open";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+      if (hasEnv(name)) error += std::string(" ") + name + "=" + std::getenv(name);
+    return error;
   }
-  ~SdlSession() { SDL_Quit(); }
-  bool ok() const { return ok_; }
-  const std::string& error() const { return error_; }
-
-private:
-  bool ok_ = false;
-  std::string error_;
-};
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // a machine without pads still plays
+  return {};
+}
 
 // What the settings-file key writes: the scenario's own text, the first its events write, or
 // the demo's.
@@ -351,11 +341,12 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
 int playScenario(const Scenario& start, const PlayOptions& options, std::ostream& out,
                  std::ostream& err) {
   StopSignals signals;
-  SdlSession sdl;
-  if (!sdl.ok()) {
-    err << "quillon-sim play: no display to open a window on (" << sdl.error()
+  if (const std::string error = startSdl(); !error.empty()) {
+    err << "quillon-sim play: no display to open a window on (" << error
         << "); play needs one, the other commands do not\n";
     return 2;
   }
-  return LiveDrive(start, options, out, err).play();
+  const int code = LiveDrive(start, options, out, err).play();
+  releasePictureCaches(); // the HUD's and the panel's fonts
+  return code;
 }

@@ -170,6 +170,8 @@ protected:
     ASSERT_TRUE(number.ends_with('\n')) << "Xvfb did not start: " << read(log);
     display_ = ":" + std::to_string(std::atoi(number.c_str()));
     setenv("DISPLAY", display_.c_str(), 1);
+    // No session bus, as on a machine without a desktop: nothing tries to start one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   }
   static void TearDownTestSuite() {
     if (xvfb_) xvfb_->signal(SIGTERM);
@@ -181,7 +183,8 @@ protected:
     ASSERT_FALSE(display_.empty());
     dir_ = fs::temp_directory_path() /
            ("quillon-play-test-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid())); // other builds may run the same test at the same time
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "world.toml") << scenarioText;

@@ -19,6 +19,7 @@
 
 #include "sim/cli/scenario_file.h"
 #include "sim/play/recording.h"
+#include "testkit/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -181,24 +182,14 @@ protected:
 
   void SetUp() override {
     ASSERT_FALSE(display_.empty());
-    dir_ = fs::temp_directory_path() /
-           ("quillon-play-test-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(getpid())); // other builds may run the same test at the same time
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "world.toml") << scenarioText;
-    fs::current_path(dir_); // output paths on the command lines are relative to it
-  }
-  void TearDown() override {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir_);
+    dir_.write("world.toml", scenarioText); // the test's own folder, its working directory
   }
 
   std::unique_ptr<Child> startPlay(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {QUILLON_SIM_PATH, "play", (dir_ / "world.toml").string()};
+    std::vector<std::string> args = {QUILLON_SIM_PATH, "play",
+                                     (dir_.path() / "world.toml").string()};
     args.insert(args.end(), options.begin(), options.end());
-    return std::make_unique<Child>(args, dir_ / "play.out");
+    return std::make_unique<Child>(args, dir_.path() / "play.out");
   }
   // The play window's id, once it is there and has the keyboard.
   std::string window() {
@@ -221,11 +212,11 @@ protected:
   static void xdotool(const std::string& arguments) {
     shell(std::string(XDOTOOL_PATH) + " " + arguments);
   }
-  std::string playOutput() const { return read(dir_ / "play.out"); }
+  std::string playOutput() const { return read(dir_.path() / "play.out"); }
 
   static Child* xvfb_;
   static std::string display_;
-  fs::path dir_;
+  TempDir dir_{TempDir::Enter, "quillon-play"};
 };
 
 Child* PlayWindowTest::xvfb_ = nullptr;
@@ -234,7 +225,7 @@ std::string PlayWindowTest::display_;
 } // namespace
 
 TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
-  const fs::path recording = dir_ / "drive.toml", liveTrace = dir_ / "live.jsonl";
+  const fs::path recording = dir_.path() / "drive.toml", liveTrace = dir_.path() / "live.jsonl";
   auto play = startPlay({"--record", "drive.toml", "--expect-end", "--trace", "live.jsonl"});
   const std::string id = window();
   ASSERT_FALSE(id.empty()) << playOutput();
@@ -245,7 +236,7 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
   xdotool("key v");
   xdotool("keydown shift+w sleep 0.5 key p"); // boost, and pause while the HUD shows it
   ASSERT_TRUE(titleSays(id, "paused")) << playOutput();
-  const fs::path shot = dir_ / "window.png";
+  const fs::path shot = dir_.path() / "window.png";
   ASSERT_EQ(shell(std::string(IMPORT_PATH) + " -window " + id + " png24:" + shot.string()).exitCode,
             0);
   xdotool("keyup w keyup shift key Escape");
@@ -259,7 +250,8 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
     EXPECT_NE(recorded.find(line), std::string::npos) << line << " in\n" << recorded;
   const Scenario scenario = parseScenario(recorded, recording.string());
   const double lastFrame = scenario.timeOf(scenario.frameCount() - 1);
-  const fs::path snapshot = dir_ / "snapshot.png", replayTrace = dir_ / "replay.jsonl";
+  const fs::path snapshot = dir_.path() / "snapshot.png",
+                 replayTrace = dir_.path() / "replay.jsonl";
   const Outcome replay = shell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string() +
                                " --trace " + replayTrace.string() + " --snapshot " +
                                frameTimeText(scenario, lastFrame) + "=" + snapshot.string());
@@ -288,7 +280,7 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
     int signal; // 0: the Esc key
   } endings[] = {{"Esc", 0}, {"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}};
   for (const auto& ending : endings) {
-    const fs::path recording = dir_ / (std::string(ending.how) + ".toml");
+    const fs::path recording = dir_.path() / (std::string(ending.how) + ".toml");
     auto play = startPlay({"--record", recording.string(), "--expect-end"});
     const std::string id = window();
     ASSERT_FALSE(id.empty()) << ending.how << ": " << playOutput();
@@ -306,11 +298,11 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
 TEST_F(PlayWindowTest, WithoutADisplayPlaySaysSoAndExitsTwo) {
   const Outcome outcome =
       shell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + std::string(QUILLON_SIM_PATH) +
-            " play " + (dir_ / "world.toml").string());
+            " play " + (dir_.path() / "world.toml").string());
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_NE(outcome.output.find("no display"), std::string::npos) << outcome.output;
   EXPECT_EQ(shell("env -u DISPLAY " + std::string(QUILLON_SIM_PATH) + " run -q " +
-                  (dir_ / "world.toml").string())
+                  (dir_.path() / "world.toml").string())
                 .exitCode,
             0); // the other commands need none
 }

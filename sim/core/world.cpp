@@ -245,7 +245,7 @@ void World::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text) {
 
 void World::END_TEXT_COMMAND_DISPLAY_TEXT(float x, float y) {
   if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
-    frame.texts.emplace_back(component_, x, y, style_);
+    frame.texts.push_back(DrawnText{component_, x, y, style_}); // clang 14: no aggregate emplace
     style_ = TextStyle{};
   }
   command_ = TextCommand::None;

@@ -85,6 +85,7 @@ bool PluginRun::fail(std::string what) {
 
 bool PluginRun::load() {
   unload();
+  if (!dir.error().empty()) return fail(dir.error());
   host_ = std::make_unique<StandInHost>(world, options);
   host_->natives().logging = true; // the checks read every call
   if (!host_->load(pluginPath_)) return fail(host_->error());

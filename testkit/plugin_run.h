@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/core/standin_host.h"
-#include "testkit/temp_dir.h"
+#include "sim/core/temp_dir.h"
 
 // The usual quillon.ini: every setting at the value the release ships.
 inline constexpr const char* defaultIni = "[CONFIGURATION]\n"

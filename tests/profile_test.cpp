@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/windows_calls.h"
+#include "sim/core/temp_dir.h"
 
 namespace {
 
@@ -44,14 +43,11 @@ std::string utf16(std::string_view text) {
 
 class ProfileTest : public ::testing::Test {
 protected:
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("quillon-profile-" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  TempDir temp{TempDir::StayOutside, "quillon-profile"};
+  const std::filesystem::path& dir = temp.path();
   std::string write(const std::string& contents) {
-    const auto path = dir / "test.ini";
-    std::ofstream(path, std::ios::binary) << contents;
-    return path.string();
+    temp.write("test.ini", contents);
+    return temp.file("test.ini").string();
   }
 };
 

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "sim/core/driven_host.h"
+#include "sim/core/temp_dir.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
@@ -22,60 +21,6 @@ namespace {
 constexpr double repeatDelayMs = 500.0;
 constexpr double repeatEveryMs = 33.0;
 constexpr double tapLengthMs = 50.0; // a tap's release follows its press this much later
-
-// A fresh temporary directory as the working directory, for the plug-in's quillon.ini; the
-// caller's directory comes back when it goes.
-class WorkingDirectory {
-public:
-  WorkingDirectory() {
-    std::error_code code;
-    original_ = fs::current_path(code);
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) {
-      error_ = "cannot find a temporary folder: " + code.message();
-      return;
-    }
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const fs::path candidate = base / ("quillon-sim-" + std::to_string(random()));
-      if (fs::create_directory(candidate, code)) path_ = candidate;
-      if (code) break;
-    }
-    if (path_.empty()) {
-      error_ = "cannot make a temporary directory in " + base.string() + ": " + code.message();
-      return;
-    }
-    fs::current_path(path_, code);
-    if (code) error_ = "cannot enter " + path_.string() + ": " + code.message();
-  }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    if (!original_.empty()) fs::current_path(original_, ignored);
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-  const std::string& error() const { return error_; }
-  bool writeIni(const std::string& text) {
-    std::ofstream file(path_ / "quillon.ini", std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file);
-  }
-  bool copyIni(const std::string& from) {
-    std::error_code code;
-    fs::copy_file(from, path_ / "quillon.ini", fs::copy_options::overwrite_existing, code);
-    return !code;
-  }
-  void removeIni() {
-    std::error_code ignored;
-    fs::remove(path_ / "quillon.ini", ignored);
-  }
-
-private:
-  fs::path original_, path_;
-  std::string error_;
-};
 
 bool expectsCalls(const Scenario& scenario) {
   return std::any_of(scenario.expectations.begin(), scenario.expectations.end(),
@@ -169,7 +114,7 @@ private:
 
   const Scenario& scenario_;
   RunOptions options_;
-  WorkingDirectory directory_; // before the host, so the plug-in is unloaded first
+  TempDir directory_{TempDir::Enter, "quillon-sim"}; // before the host: the plug-in goes first
   std::unique_ptr<DrivenHost> host_;
   World& world_;
   TimelineTracker timeline_;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sim/core/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,10 +53,7 @@ const SimCase simCases[] = {
 } // namespace
 
 TEST(SimBadInputTest, ExitsWithTwoAndSaysWhatIsWrong) {
-  const fs::path dir = fs::temp_directory_path() / "quillon-sim-bad-input";
-  fs::create_directories(dir);
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
+  const TempDir dir(TempDir::Enter, "quillon-sim-bad-input");
   for (const SimCase& c : simCases) {
     SCOPED_TRACE(c.name);
     fs::remove("bad.toml");
@@ -63,6 +62,4 @@ TEST(SimBadInputTest, ExitsWithTwoAndSaysWhatIsWrong) {
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
   }
-  fs::current_path(previous);
-  fs::remove_all(dir);
 }

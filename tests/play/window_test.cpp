@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "sim/cli/scenario_file.h"
+#include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
-#include "testkit/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string keyName = valueOf("activateKeyScript");
   std::uint32_t expectedKey = keyBefore;
-  for (int row = 0; row < 22; ++row)
+  for (int row = 0; row < keyNameCount; ++row)
     if (keyName == keyNames[row]) expectedKey = keyCodes[row];
   if (settings.activationKey != expectedKey)
     reportBrokenProperty("activationKey " + std::to_string(settings.activationKey) + " for \"" +

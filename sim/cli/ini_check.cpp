@@ -280,7 +280,7 @@ std::string onOff(bool on) { return on ? "on" : "off"; }
 void printSettings(std::ostream& out, const std::string& path, const Settings& s) {
   const std::string code = hexText(s.activationKey);
   std::string keyText = code;
-  for (int row = 0; row < 22; ++row)
+  for (int row = 0; row < keyNameCount; ++row)
     if (keyCodes[row] == s.activationKey) keyText = std::string(keyNames[row]) + " (" + code + ")";
   out << path << " as the plug-in reads it:\n"
       << "  activateKeyScript  " << keyText << "\n"

@@ -23,7 +23,7 @@ std::uint64_t Scenario::lastFrameBy(double seconds) const {
 }
 
 bool keyCodeFromName(const std::string& name, std::uint32_t& code) {
-  for (int row = 0; row < 22; ++row) // the plug-in's own names for the activation key
+  for (int row = 0; row < keyNameCount; ++row) // the plug-in's own names for the activation key
     if (name == keyNames[row]) {
       code = keyCodes[row];
       return true;
@@ -41,7 +41,7 @@ bool keyCodeFromName(const std::string& name, std::uint32_t& code) {
 }
 
 std::string keyName(std::uint32_t code) {
-  for (int row = 0; row < 22; ++row)
+  for (int row = 0; row < keyNameCount; ++row)
     if (code == keyCodes[row]) return keyNames[row];
   if (code == 0x10) return "SHIFT";
   if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))

@@ -8,28 +8,9 @@
 #include <set>
 #include <sstream>
 
+#include "sim/sweep/random.h"
+
 namespace {
-
-// splitmix64: the same sequence on every platform and compiler.
-class Random {
-public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-  bool chance(int inN) { return below(inN) == 0; }
-  double between(double low, double high) { return low + (high - low) * (next() >> 11) * 0x1p-53; }
-  template <typename T> const T& pick(const std::vector<T>& from) {
-    return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
-  }
-
-private:
-  std::uint64_t state_;
-};
 
 // Numbers as TOML reads them back exactly: at most three decimals, so both builds start from
 // the same value.
@@ -45,7 +26,7 @@ const std::vector<std::string> otherKeys = {"A", "D", "S", "X", "1", "0x11", "0x
 const std::vector<std::string> kinds = {"car", "car", "bike", "plane", "heli", "boat", "train"};
 
 // A [CONFIGURATION] with each key present or not, written well or badly.
-std::string randomIni(Random& random) {
+std::string randomIni(SeededRandom& random) {
   const std::vector<std::string> switches = {"1", "0", "", "true", "01", " 1", "1.0", "yes"};
   const std::vector<std::string> keys = {"F5", "F7", "F12", "NUMPAD3", "f5", "F13", "", "F1 "};
   std::vector<std::string> maxVels = {"300", "120", "60", "0", "999", "250.5", "-5", ""};
@@ -304,7 +285,7 @@ private:
     state_.iniThere = true;
   }
 
-  Random random_;
+  SeededRandom random_;
   Tracked state_;
   std::ostringstream out_;
   double frameMs_ = 0, duration_ = 0;

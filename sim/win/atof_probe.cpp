@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "sim/sweep/random.h"
 #include "tests/atof/corpus_line.h"
 
 namespace {
@@ -27,20 +28,7 @@ void answer(const std::string& text) {
   std::printf("%s\n", atofCorpus::written(text, atofBits(text)).c_str());
 }
 
-// splitmix64: the same sequence on every platform.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-  char pick(const char* from) { return from[below(static_cast<int>(std::strlen(from)))]; }
-};
-
-std::string digits(Random& random, int count) {
+std::string digits(SeededRandom& random, int count) {
   std::string out;
   for (int i = 0; i < count; ++i)
     out += static_cast<char>('0' + random.below(10));
@@ -49,7 +37,7 @@ std::string digits(Random& random, int count) {
 
 // Blanks, a sign, digits around a point, an exponent near the ends of the double's range, and
 // something after: each part present or not, so every rule of the grammar meets every other.
-std::string numberLike(Random& random) {
+std::string numberLike(SeededRandom& random) {
   std::string text;
   if (random.below(6) == 0) text += random.pick(" \t\n\v\f\r\xA0\x85");
   if (random.below(3) == 0) text += random.pick("+-");
@@ -73,7 +61,7 @@ std::string numberLike(Random& random) {
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY); // the same bytes as the corpus file: no CR added
   if (argc == 4 && std::strcmp(argv[1], "--random") == 0) {
-    Random random{std::strtoull(argv[3], nullptr, 10)};
+    SeededRandom random(std::strtoull(argv[3], nullptr, 10));
     for (long count = std::strtol(argv[2], nullptr, 10); count > 0; --count)
       answer(numberLike(random));
     return 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/c_runtime.h"
 #include "testkit/scenes.h"
 
 extern char** environ;
@@ -43,13 +44,15 @@ Options options;
 
 constexpr std::uint64_t wholeRunFrames = 216000; // one hour at 60 frames a second
 
+// The host's open and close, which every pass makes: as Windows opens files, so on Linux with a
+// check that quillon.ini is no directory.
 void floorOpenClose(benchmark::State& state) {
   TempDir folder;
   folder.writeIni(defaultIni);
   for (auto _ : state) {
-    std::FILE* file = std::fopen("quillon.ini", "r");
+    std::FILE* file = crtFopen("quillon.ini", "r");
     benchmark::DoNotOptimize(file);
-    if (file) std::fclose(file);
+    if (file) crtFclose(file);
   }
 }
 

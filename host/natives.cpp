@@ -1,10 +1,9 @@
 // host/natives.cpp - native wrappers over the hook's init/push/call.
 #include "host/natives.h"
 
-#include <type_traits>
+#include <string_view>
 
 #include "host/host.h"
-#include "host/native_list.h"
 #include "host/slots.h"
 
 namespace {
@@ -12,27 +11,15 @@ namespace {
 // The hash and the result's type come from the native list; what is pushed must have the kinds
 // the list gives the native.
 template <Native id, class... Args> SlotType<nativeInfo(id).result> invoke(Args... args) {
-  using Result = SlotType<nativeInfo(id).result>;
-  static_assert(hasKinds<Result, Args...>(nativeInfo(id)),
+  static_assert(std::string_view(KindsOf<void(Args...)>::args) == nativeInfo(id).args,
                 "a wrapper pushes other kinds than the native list gives");
   nativeInit(nativeInfo(id).hash);
   (nativePush64(toSlot(args)), ...);
-  if constexpr (std::is_void_v<Result>)
+  if constexpr (nativeInfo(id).result == 'v')
     nativeCall();
   else
-    return fromResultSlot<Result>(nativeCall());
+    return fromResultSlot<SlotType<nativeInfo(id).result>>(nativeCall());
 }
-
-// Every native in the list has its wrapper, declared with the list's kinds.
-template <class Result, class... Args>
-constexpr bool declaredAs(Result (*)(Args...), const NativeInfo& native) {
-  return hasKinds<Result, Args...>(native);
-}
-#define QUILLON_CHECK_WRAPPER(name, hash, args, result)                                            \
-  static_assert(declaredAs(&::name, nativeInfo(Native::name)),                                     \
-                #name " is declared with other kinds than the native list gives");
-QUILLON_NATIVES(QUILLON_CHECK_WRAPPER)
-#undef QUILLON_CHECK_WRAPPER
 
 } // namespace
 

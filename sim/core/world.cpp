@@ -18,12 +18,10 @@ void writeThrough(std::int32_t* out, std::int32_t value) {
 }
 
 // One native's answer from its slots: the arguments decoded as the member's signature says, the
-// result encoded; the signature must have the kinds the native list gives.
-template <Native id, auto member> struct AnswerFromSlots;
-template <Native id, class Result, class... Args, Result (World::*member)(Args...)>
-struct AnswerFromSlots<id, member> {
-  static_assert(hasKinds<Result, Args...>(nativeInfo(id)),
-                "the world's answer differs from the native list in its argument or result kinds");
+// result encoded.
+template <auto member> struct AnswerFromSlots;
+template <class Result, class... Args, Result (World::*member)(Args...)>
+struct AnswerFromSlots<member> {
   static std::uint64_t* answer(World& world, const std::uint64_t* args, std::uint64_t* result) {
     *result = answerWith(world, args, std::index_sequence_for<Args...>{});
     return result;
@@ -43,8 +41,7 @@ struct AnswerFromSlots<id, member> {
 } // namespace
 
 const NativeAnswer World::answers[nativeCount] = {
-#define QUILLON_WORLD_ANSWER(name, hash, args, result)                                             \
-  &AnswerFromSlots<Native::name, &World::name>::answer,
+#define QUILLON_WORLD_ANSWER(name, hash, Result, params) &AnswerFromSlots<&World::name>::answer,
     QUILLON_NATIVES(QUILLON_WORLD_ANSWER)
 #undef QUILLON_WORLD_ANSWER
 };

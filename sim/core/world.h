@@ -112,47 +112,11 @@ private:
   std::int32_t nextFeedId_ = 1;
   bool isPlayerIn(std::int32_t ped, VehicleKind kind);
 
-  // The game's side of each native, named after it; answers reaches them, with the argument
-  // kinds the native list gives checked against these signatures when the table is built.
-  std::int32_t PLAYER_PED_ID();
-  std::int32_t GET_VEHICLE_PED_IS_USING(std::int32_t ped);
-  std::int32_t GET_PLAYERS_LAST_VEHICLE();
-  bool DOES_ENTITY_EXIST(std::int32_t entity);
-  bool IS_PLAYER_DEAD(std::int32_t ped);
-  bool IS_ENTITY_DEAD(std::int32_t entity);
-  bool IS_PED_IN_VEHICLE(std::int32_t ped, std::int32_t vehicle, bool atGetIn);
-  bool IS_PED_IN_ANY_PLANE(std::int32_t ped);
-  bool IS_PED_IN_ANY_HELI(std::int32_t ped);
-  bool IS_PED_IN_ANY_BOAT(std::int32_t ped);
-  bool IS_PED_IN_ANY_TRAIN(std::int32_t ped);
-  float GET_ENTITY_SPEED(std::int32_t entity);
-  bool IS_ENTITY_IN_AIR(std::int32_t entity);
-  bool IS_VEHICLE_ON_ALL_WHEELS(std::int32_t handle);
-  void SET_VEHICLE_FORWARD_SPEED(std::int32_t handle, float speed);
-  bool IS_CONTROL_PRESSED(std::int32_t group, std::int32_t control);
-  void DISABLE_CONTROL_ACTION(std::int32_t group, std::int32_t control, bool disable);
-  void ANIMPOSTFX_PLAY(const char* effect, std::int32_t duration, bool looped);
-  void PLAY_SOUND_FRONTEND(std::int32_t soundId, const char* sound, const char* soundSet, bool p3);
-  void GET_SCREEN_RESOLUTION(std::int32_t* width, std::int32_t* height);
-  void SET_TEXT_FONT(std::int32_t font);
-  void SET_TEXT_SCALE(float scale, float size);
-  void SET_TEXT_COLOUR(std::int32_t red, std::int32_t green, std::int32_t blue, std::int32_t alpha);
-  void SET_TEXT_WRAP(float start, float end);
-  void SET_TEXT_CENTRE(bool centre);
-  void SET_TEXT_DROPSHADOW(std::int32_t distance, std::int32_t red, std::int32_t green,
-                           std::int32_t blue, std::int32_t alpha);
-  void SET_TEXT_EDGE(std::int32_t p0, std::int32_t red, std::int32_t green, std::int32_t blue,
-                     std::int32_t alpha);
-  void BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char* label);
-  void ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text);
-  void END_TEXT_COMMAND_DISPLAY_TEXT(float x, float y);
-  void BEGIN_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING(const char* label);
-  std::int32_t END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING(float x, float y);
-  float GET_RENDERED_CHARACTER_HEIGHT(float size, std::int32_t font);
-  void DRAW_RECT(float x, float y, float width, float height, std::int32_t red, std::int32_t green,
-                 std::int32_t blue, std::int32_t alpha);
-  void BEGIN_TEXT_COMMAND_THEFEED_POST(const char* label);
-  std::int32_t END_TEXT_COMMAND_THEFEED_POST_TICKER(bool blink, bool showInBrief);
+  // The game's side of each native, named after it and declared from the native list; answers
+  // reaches them.
+#define QUILLON_WORLD_ANSWER(name, hash, Result, params) Result name params;
+  QUILLON_NATIVES(QUILLON_WORLD_ANSWER)
+#undef QUILLON_WORLD_ANSWER
 };
 
 // Character height the stand-in game reports: a fraction of the screen height per unit of scale.

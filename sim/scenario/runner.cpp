@@ -50,18 +50,22 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+// The plug-in's path made absolute before the run's directory becomes the working directory.
+RunOptions withAbsolutePlugin(RunOptions options) {
+  options.pluginPath = fs::absolute(options.pluginPath).string();
+  return options;
+}
+
 } // namespace
 
 class ScenarioRun::Impl {
 public:
   Impl(const Scenario& scenario, const RunOptions& options)
-      : scenario_(scenario), options_(options),
+      : scenario_(scenario), options_(withAbsolutePlugin(options)),
         host_(makeDrivenHost({.frameMs = scenario.frameMs, .startTick = scenario.startTick})),
         world_(host_->world()),
         timeline_(scenario, [this](const TimelineEntry& entry) { emit(entry); }),
-        checker_(scenario), frames_(scenario.frameCount()) {
-    options_.pluginPath = fs::absolute(options.pluginPath).string(); // before the directory moves
-  }
+        checker_(scenario), frames_(scenario.frameCount()) {}
 
   bool start();
   bool step();

@@ -41,8 +41,10 @@ protected:
     text << in.rdbuf();
     return text.str();
   }
-  static Outcome run(const std::string& arguments) {
-    const std::string command = std::string(QUILLON_SIM_PATH) + " " + arguments + " 2>&1";
+  // From the folder given, or the test's own.
+  static Outcome run(const std::string& arguments, const fs::path& from = {}) {
+    const std::string command = (from.empty() ? "" : "cd '" + from.string() + "' && ") +
+                                QUILLON_SIM_PATH + " " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
@@ -64,6 +66,15 @@ TEST_F(CliTest, BadScenarioIsExitTwoWithFileAndLine) {
   const Outcome outcome = run("run " + path);
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(outcome.output, path + ":2: unknown key \"speeed\" in the scenario\n");
+}
+
+// The run works in a folder of its own: a relative --plugin still means the caller's folder.
+TEST_F(CliTest, RelativePluginPathIsTheCallersFolders) {
+  const fs::path plugin = QUILLON_PLUGIN_PATH;
+  const Outcome outcome = run("run --quiet --plugin " + plugin.filename().string() + " " +
+                                  file("short.toml", "duration = 0.1\n"),
+                              plugin.parent_path());
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
 }
 
 TEST_F(CliTest, FailedExpectationIsExitOneAndSaysWhere) {

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};
   app.name("quillon-sim");
+  // "/path" is a path on every build, not a Windows-style option (CLI11's default on Windows).
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.set_version_flag("--version", "quillon-sim " QUILLON_VERSION);
 

@@ -318,10 +318,11 @@ private:
     std::error_code code;
     const fs::file_status status = fs::status(path, code);
     const std::string said = "iniFile = \"" + *file + "\": ";
+    // Written with / on every build, so that the Windows one's messages are the Linux one's.
     if (!fs::exists(status))
-      t.fail(*t.get("iniFile"), said + "no such file (looked for " + path.string() + ")");
+      t.fail(*t.get("iniFile"), said + "no such file (looked for " + path.generic_string() + ")");
     if (!fs::is_regular_file(status))
-      t.fail(*t.get("iniFile"), said + path.string() + " is not a file");
+      t.fail(*t.get("iniFile"), said + path.generic_string() + " is not a file");
     return {text, fs::absolute(path, code).string()};
   }
 

@@ -2,8 +2,8 @@
 # -DVIA_LINUX=ON, through the Linux one's run --windows, which runs the .exe itself), and fails
 # unless both print the same bytes, exit alike and write byte-identical files; a difference is
 # shown as the first differing line of each.
-# cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= -DFILES=trace=calls.jsonl,events=events.jsonl
-#   -P compare_builds.cmake
+# cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= [-DFILES=trace=calls.jsonl,events=e.jsonl]
+#   [-DARGS=--option,value] [-DEXPECT_EXIT=2] -P compare_builds.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${LINUX_SIM})
   message(FATAL_ERROR "no Linux quillon-sim at ${LINUX_SIM} to compare with: build the linux "
@@ -20,6 +20,7 @@ file(MAKE_DIRECTORY ${WORK})
 set(options "")
 set(outputs "")
 string(REPLACE "," ";" FILES "${FILES}")
+string(REPLACE "," ";" ARGS "${ARGS}") # more arguments for both builds
 foreach(file IN LISTS FILES)
   string(REPLACE "=" ";" parts ${file})
   list(GET parts 0 option)
@@ -37,7 +38,7 @@ foreach(build linux windows)
   else()
     set(command ${WINE} ${EXE} run)
   endif()
-  execute_process(COMMAND ${command} ${name} ${options} WORKING_DIRECTORY ${folder}
+  execute_process(COMMAND ${command} ${ARGS} ${name} ${options} WORKING_DIRECTORY ${folder}
     OUTPUT_FILE ${WORK}/${build}.stdout ERROR_FILE ${WORK}/${build}.stderr
     RESULT_VARIABLE ${build}_exit)
   foreach(output IN LISTS outputs)
@@ -85,6 +86,9 @@ foreach(output stdout stderr ${outputs})
     "\n    Linux:   ${linux_line}\n    Windows: ${windows_line}")
 endforeach()
 
+if(DEFINED EXPECT_EXIT AND NOT linux_exit STREQUAL EXPECT_EXIT)
+  string(APPEND problems "\n  exit code ${linux_exit}, where ${EXPECT_EXIT} was expected")
+endif()
 if(problems)
   message(FATAL_ERROR "${SCENARIO}: the builds disagree (outputs in ${WORK}):${problems}")
 endif()

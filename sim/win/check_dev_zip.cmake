@@ -1,0 +1,37 @@
+# Unpacks the developer's zip and runs a scenario from it under Wine, as a mod developer would on
+# Windows: it holds the runner, the stand-in hook, the plug-in (the release zip's very bytes) and
+# its symbol file, the docs and the scenarios.
+# cmake -DZIP= -DRELEASE_ZIP= -DWINE= -DWORK= -P check_dev_zip.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/dev ${WORK}/release)
+foreach(zip dev release)
+  set(file ${ZIP})
+  if(zip STREQUAL "release")
+    set(file ${RELEASE_ZIP})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${file} WORKING_DIRECTORY ${WORK}/${zip}
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${file}")
+  endif()
+endforeach()
+
+foreach(needed quillon-sim.exe ScriptHookV.dll quillon.asi quillon.sym README.txt
+               docs/scenarios.md scenarios/vehicles.toml)
+  if(NOT EXISTS ${WORK}/dev/${needed})
+    message(FATAL_ERROR "${ZIP} holds no ${needed}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/dev/quillon.asi
+  ${WORK}/release/quillon.asi RESULT_VARIABLE different)
+if(different)
+  message(FATAL_ERROR "quillon.asi in ${ZIP} is not the release zip's")
+endif()
+
+execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe run -q scenarios/vehicles.toml
+  WORKING_DIRECTORY ${WORK}/dev OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT out MATCHES "^vehicles: ok, ")
+  message(FATAL_ERROR "quillon-sim.exe from ${ZIP}: exit ${code}\n${out}${err}")
+endif()
+message(STATUS "${ZIP}: ${out}")

@@ -231,8 +231,10 @@ bool ScenarioRun::Impl::applyIni(const ScenarioEvent& e, std::vector<std::string
       result_.setupError = where(e) + iniError(e.iniFile);
       return false;
     }
-    said.push_back(std::string(existed ? "quillon.ini changed" : "quillon.ini created") +
-                   (e.iniFile ? " (a copy of " + *e.iniFile + ")" : ""));
+    // The file's name alone: its full path differs from machine to machine and build to build.
+    said.push_back(
+        std::string(existed ? "quillon.ini changed" : "quillon.ini created") +
+        (e.iniFile ? " (a copy of " + fs::path(*e.iniFile).filename().string() + ")" : ""));
   }
   if (e.removeIni) {
     directory_.removeIni();

@@ -249,7 +249,7 @@ TEST(ScenarioRunnerTest, IniFileBytesReachThePluginUnchanged) {
   std::string timeline;
   for (const TimelineEntry& entry : result.timeline)
     timeline += entry.text + "\n";
-  EXPECT_NE(timeline.find("quillon.ini created (a copy of " + ini.string() + ")"),
+  EXPECT_NE(timeline.find("quillon.ini created (a copy of " + ini.filename().string() + ")"),
             std::string::npos)
       << timeline;
   EXPECT_NE(timeline.find("quillon.ini read: key F5, maxVel 123 km/h, Shift+W"), std::string::npos)

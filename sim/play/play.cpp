@@ -128,6 +128,7 @@ public:
 private:
   bool openOutputs();
   void handle(const SDL_Event& event);
+  void padChanged(const SDL_ControllerDeviceEvent& device);
   void act(ScenarioEvent event, bool recorded);
   bool runDueFrames();
   void show();
@@ -189,14 +190,25 @@ void LiveDrive::act(ScenarioEvent event, bool recorded) {
   if (recorded) recorded_.push_back(std::move(event));
 }
 
+// The first pad plugged in is the player's; when it goes, so do the buttons held on it.
+void LiveDrive::padChanged(const SDL_ControllerDeviceEvent& device) {
+  if (device.type == SDL_CONTROLLERDEVICEADDED && !pad_)
+    pad_ = SDL_GameControllerOpen(device.which);
+  if (device.type != SDL_CONTROLLERDEVICEREMOVED || !pad_ ||
+      device.which != SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)))
+    return;
+  SDL_GameControllerClose(pad_);
+  pad_ = nullptr;
+  ScenarioEvent release;
+  for (int button : {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A})
+    if (run_.world().isControlHeld(padControlOf(button)))
+      release.controlsUp.push_back(padControlOf(button));
+  if (!release.controlsUp.empty()) act(std::move(release), true);
+}
+
 void LiveDrive::handle(const SDL_Event& event) {
-  if (event.type == SDL_CONTROLLERDEVICEADDED && !pad_)
-    pad_ = SDL_GameControllerOpen(event.cdevice.which);
-  if (event.type == SDL_CONTROLLERDEVICEREMOVED && pad_ &&
-      event.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_))) {
-    SDL_GameControllerClose(pad_);
-    pad_ = nullptr;
-  }
+  if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED)
+    padChanged(event.cdevice);
   LiveInput input = input_.translate(event, run_.world());
   switch (input.kind) {
   case LiveInput::Kind::Quit:
@@ -289,7 +301,7 @@ int LiveDrive::finish() {
   const RunResult result = run_.finish();
   window_.reset();
   if (pad_) SDL_GameControllerClose(pad_);
-  int code = result.exitCode() == 2 ? 2 : result.pluginError.empty() ? 0 : 1;
+  int code = result.exitCode(); // a live drive has no expectations: 1 is the plug-in's error
   if (!result.setupError.empty()) err_ << "quillon-sim: " << result.setupError << "\n";
   if (!result.pluginError.empty()) err_ << "quillon-sim: " << result.pluginError << "\n";
   out_ << "drive: " << frames << " frames, " << formatSeconds(start_.timeOf(frames)) << " s\n";
@@ -299,17 +311,20 @@ int LiveDrive::finish() {
     std::ofstream file(options_.recordPath, std::ios::binary | std::ios::trunc);
     file << recordingText(start_, recorded_, frames, end);
     file.close();
-    if (file)
+    if (!file) {
+      err_ << "quillon-sim: cannot write " << options_.recordPath << "\n";
+      code = 2;
+    } else {
       out_ << "recorded: " << options_.recordPath << " (replay: quillon-sim run "
            << options_.recordPath << ")\n";
-    else
-      err_ << "quillon-sim: cannot write " << options_.recordPath << "\n";
-    if (!file) code = 2;
+    }
   }
   if (!options_.tracePath.empty()) {
     trace_.close();
-    if (!trace_) err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
-    if (!trace_) code = 2;
+    if (!trace_) {
+      err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
+      code = 2;
+    }
   }
   return code;
 }

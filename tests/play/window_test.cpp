@@ -20,6 +20,7 @@
 #include "sim/cli/scenario_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
+#include "testkit/shell.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -79,23 +80,6 @@ private:
   pid_t pid_ = -1;
   int status_ = -1;
 };
-
-struct Outcome {
-  int exitCode = -1;
-  std::string output;
-};
-
-Outcome shell(const std::string& command) {
-  Outcome outcome;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char chunk[4096];
-  std::size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-    outcome.output.append(chunk, got);
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
 
 // Polls until `ready` gives a non-empty answer, for at most `limit`.
 template <class Ready> std::string waitFor(Ready ready, std::chrono::seconds limit = patience) {
@@ -194,7 +178,8 @@ protected:
   // The play window's id, once it is there and has the keyboard.
   std::string window() {
     const std::string id = waitFor([] {
-      const Outcome found = shell(std::string(XDOTOOL_PATH) + " search --name '^quillon-sim play'");
+      const Outcome found =
+          runShell(std::string(XDOTOOL_PATH) + " search --name '^quillon-sim play'");
       return found.exitCode == 0 ? found.output.substr(0, found.output.find('\n')) : "";
     });
     if (!id.empty()) {
@@ -205,12 +190,12 @@ protected:
   }
   bool titleSays(const std::string& id, const std::string& words) {
     return !waitFor([&] {
-              const Outcome name = shell(std::string(XDOTOOL_PATH) + " getwindowname " + id);
+              const Outcome name = runShell(std::string(XDOTOOL_PATH) + " getwindowname " + id);
               return name.output.find(words) != std::string::npos ? "yes" : "";
             }).empty();
   }
   static void xdotool(const std::string& arguments) {
-    shell(std::string(XDOTOOL_PATH) + " " + arguments);
+    runShell(std::string(XDOTOOL_PATH) + " " + arguments);
   }
   std::string playOutput() const { return read(dir_.path() / "play.out"); }
 
@@ -237,8 +222,9 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
   xdotool("keydown shift+w sleep 0.5 key p"); // boost, and pause while the HUD shows it
   ASSERT_TRUE(titleSays(id, "paused")) << playOutput();
   const fs::path shot = dir_.path() / "window.png";
-  ASSERT_EQ(shell(std::string(IMPORT_PATH) + " -window " + id + " png24:" + shot.string()).exitCode,
-            0);
+  ASSERT_EQ(
+      runShell(std::string(IMPORT_PATH) + " -window " + id + " png24:" + shot.string()).exitCode,
+      0);
   xdotool("keyup w keyup shift key Escape");
   ASSERT_EQ(play->wait(), 0) << playOutput();
 
@@ -252,9 +238,9 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
   const double lastFrame = scenario.timeOf(scenario.frameCount() - 1);
   const fs::path snapshot = dir_.path() / "snapshot.png",
                  replayTrace = dir_.path() / "replay.jsonl";
-  const Outcome replay = shell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string() +
-                               " --trace " + replayTrace.string() + " --snapshot " +
-                               frameTimeText(scenario, lastFrame) + "=" + snapshot.string());
+  const Outcome replay = runShell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string() +
+                                  " --trace " + replayTrace.string() + " --snapshot " +
+                                  frameTimeText(scenario, lastFrame) + "=" + snapshot.string());
   EXPECT_EQ(replay.exitCode, 0) << replay.output << recorded;
   const std::string live = read(liveTrace);
   EXPECT_NE(live.find("QUILLON ACTIVATED"), std::string::npos); // the key reached the plug-in
@@ -290,19 +276,20 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
     else
       xdotool("key Escape");
     EXPECT_EQ(play->wait(), 0) << ending.how << ": " << playOutput();
-    const Outcome replay = shell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string());
+    const Outcome replay =
+        runShell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string());
     EXPECT_EQ(replay.exitCode, 0) << ending.how << ": " << replay.output << read(recording);
   }
 }
 
 TEST_F(PlayWindowTest, WithoutADisplayPlaySaysSoAndExitsTwo) {
   const Outcome outcome =
-      shell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + std::string(QUILLON_SIM_PATH) +
-            " play " + (dir_.path() / "world.toml").string());
+      runShell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + std::string(QUILLON_SIM_PATH) +
+               " play " + (dir_.path() / "world.toml").string());
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_NE(outcome.output.find("no display"), std::string::npos) << outcome.output;
-  EXPECT_EQ(shell("env -u DISPLAY " + std::string(QUILLON_SIM_PATH) + " run -q " +
-                  (dir_.path() / "world.toml").string())
+  EXPECT_EQ(runShell("env -u DISPLAY " + std::string(QUILLON_SIM_PATH) + " run -q " +
+                     (dir_.path() / "world.toml").string())
                 .exitCode,
             0); // the other commands need none
 }

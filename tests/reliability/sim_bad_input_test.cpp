@@ -2,33 +2,18 @@
 // for a scenario fault, the file and line).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "sim/core/temp_dir.h"
+#include "testkit/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output; // stdout and stderr together
-};
-
 Outcome runSim(const std::string& arguments) {
-  const std::string command = std::string(QUILLON_SIM_PATH) + " " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-    outcome.output.append(chunk, got);
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return runShell(std::string(QUILLON_SIM_PATH) + " " + arguments);
 }
 
 struct SimCase {

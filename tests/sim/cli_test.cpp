@@ -1,21 +1,17 @@
 // The quillon-sim command as users run it: exit codes, messages and the files it writes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "testkit/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-  int exitCode = -1;
-  std::string output; // stdout and stderr together
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -43,17 +39,8 @@ protected:
   }
   // From the folder given, or the test's own.
   static Outcome run(const std::string& arguments, const fs::path& from = {}) {
-    const std::string command = (from.empty() ? "" : "cd '" + from.string() + "' && ") +
-                                QUILLON_SIM_PATH + " " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    char chunk[4096];
-    std::size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-      outcome.output.append(chunk, got);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    const std::string cd = from.empty() ? "" : "cd '" + from.string() + "' && ";
+    return runShell(cd + QUILLON_SIM_PATH + " " + arguments);
   }
 
   fs::path dir_;

@@ -1,0 +1,11 @@
+// testkit/shell.h - a command line run through the shell to its end, for tests of the programs
+// themselves: its exit code and everything it printed.
+#pragma once
+#include <string>
+
+struct Outcome {
+  int exitCode = -1;  // -1 when it did not exit by itself
+  std::string output; // stdout and stderr together
+};
+
+Outcome runShell(const std::string& command);

@@ -49,20 +49,25 @@ std::string defaultPluginPath() {
   return self.empty() ? pluginFileName : (self.parent_path() / pluginFileName).string();
 }
 
+// "run, play, ini, demo, help": the subcommands this build has.
+std::string subcommandList(const CLI::App& app) {
+  std::string list;
+  for (const CLI::App* sub : app.get_subcommands({}))
+    list += (list.empty() ? "" : ", ") + sub->get_name();
+  return list;
+}
+
 // A first word that is not an option must be a subcommand; say which words are.
 bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return true;
   std::vector<std::string> names;
-  std::string list;
-  for (const CLI::App* sub : app.get_subcommands({})) {
+  for (const CLI::App* sub : app.get_subcommands({}))
     names.push_back(sub->get_name());
-    list += (list.empty() ? "" : ", ") + sub->get_name();
-  }
   if (std::find(names.begin(), names.end(), argv[1]) != names.end()) return true;
   const std::string guess = closestName(argv[1], names);
   std::cerr << "quillon-sim: unknown subcommand \"" << argv[1] << "\""
             << (guess.empty() ? "" : "; did you mean \"" + guess + "\"?")
-            << " (subcommands: " << list << "; see quillon-sim --help)\n";
+            << " (subcommands: " << subcommandList(app) << "; see quillon-sim --help)\n";
   return false;
 }
 
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
       "demo", "Print the built-in demo scenario (a starting point for your own)");
   std::string helpTopic;
   CLI::App* helpApp = app.add_subcommand("help", "Print this help, or a subcommand's");
-  helpApp->add_option("subcommand", helpTopic, "run, ini or demo")->type_name("SUBCOMMAND");
+  helpApp->add_option("subcommand", helpTopic, "A subcommand's name")->type_name("SUBCOMMAND");
 
   if (!knownSubcommand(app, argc, argv)) return 2;
   try {
@@ -196,7 +201,8 @@ int main(int argc, char** argv) {
     if (!helpTopic.empty()) try {
         topic = app.get_subcommand(helpTopic);
       } catch (const CLI::OptionNotFound&) {
-        std::cerr << "quillon-sim: no subcommand \"" << helpTopic << "\" (run, ini, demo)\n";
+        std::cerr << "quillon-sim: no subcommand \"" << helpTopic << "\" (" << subcommandList(app)
+                  << ")\n";
         return 2;
       }
     std::cout << topic->help();

@@ -138,8 +138,7 @@ protected:
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-    const fs::path log =
-        fs::temp_directory_path() / ("quillon-play-xvfb-" + std::to_string(getpid()) + ".log");
+    const fs::path log = xvfbLog();
     xvfb_ = new Child({XVFB_PATH, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                        "1600x1000x24", "-nolisten", "tcp"},
                       log);
@@ -159,9 +158,16 @@ protected:
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   }
   static void TearDownTestSuite() {
-    if (xvfb_) xvfb_->signal(SIGTERM);
+    if (xvfb_) {
+      xvfb_->signal(SIGTERM); // it removes its lock and socket files on the way out
+      xvfb_->wait(10s);
+    }
     delete xvfb_;
     xvfb_ = nullptr;
+    fs::remove(xvfbLog());
+  }
+  static fs::path xvfbLog() {
+    return fs::temp_directory_path() / ("quillon-play-xvfb-" + std::to_string(getpid()) + ".log");
   }
 
   void SetUp() override {

@@ -29,6 +29,19 @@ int usageError(const std::string& message) {
   return 2;
 }
 
+// A file found under a folder, joined with the separator the folder was named with: the same
+// folder named alike gives the same file names on Linux and on Windows.
+std::string underFolder(const std::string& folder, const fs::path& file) {
+  std::string relative = file.lexically_relative(folder).generic_string();
+  char separator = '/';
+#ifdef _WIN32
+  if (folder.find('/') == std::string::npos) separator = '\\';
+#endif
+  std::replace(relative.begin(), relative.end(), '/', separator);
+  const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == separator);
+  return folder + (ends ? "" : std::string(1, separator)) + relative;
+}
+
 // Every file named, and every .toml file under each folder named, in path order per folder.
 bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::string>& files,
                       std::string& error) {
@@ -46,7 +59,7 @@ bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::st
     for (auto it = fs::recursive_directory_iterator(path, code);
          !code && it != fs::recursive_directory_iterator(); it.increment(code))
       if (it->path().extension() == ".toml" && it->is_regular_file(code))
-        found.push_back(it->path().string());
+        found.push_back(underFolder(path, it->path()));
     if (code) {
       error = path + ": cannot read the folder: " + code.message();
       return false;

@@ -507,7 +507,11 @@ private:
 Scenario parseScenario(std::string_view text, const std::string& source) {
   Scenario scenario;
   scenario.source = source;
+#ifdef _WIN32
+  const std::size_t slash = source.find_last_of("\\/"); // Windows takes either separator
+#else
   const std::size_t slash = source.find_last_of('/');
+#endif
   scenario.name = source.substr(slash == std::string::npos ? 0 : slash + 1);
   if (scenario.name.ends_with(".toml")) scenario.name.resize(scenario.name.size() - 5);
   try {

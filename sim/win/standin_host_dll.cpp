@@ -99,7 +99,9 @@ Host& host() {
 
 bool Host::runFrame(double seconds) {
   if (natives_->failed()) return false;
-  if (!hostFiber_ && !(hostFiber_ = ConvertThreadToFiber(nullptr))) {
+  // A thread stays a fiber after an earlier hook, loaded for an earlier run, made it one.
+  if (!hostFiber_ &&
+      !(hostFiber_ = IsThreadAFiber() ? GetCurrentFiber() : ConvertThreadToFiber(nullptr))) {
     natives_->fail("the host thread cannot become a fiber: error " +
                    std::to_string(GetLastError()));
     return false;

@@ -1,4 +1,4 @@
-# Unpacks the developer's zip and runs a scenario from it under Wine, as a mod developer would on
+# Unpacks the developer's zip and runs its scenarios under Wine, as a mod developer would on
 # Windows: it holds the runner, the stand-in hook, the plug-in (the release zip's very bytes) and
 # its symbol file, the docs and the scenarios.
 # cmake -DZIP= -DRELEASE_ZIP= -DWINE= -DWORK= -P check_dev_zip.cmake
@@ -29,9 +29,10 @@ if(different)
   message(FATAL_ERROR "quillon.asi in ${ZIP} is not the release zip's")
 endif()
 
-execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe run -q scenarios/vehicles.toml
+# Every scenario of the zip in one call, as its readme shows.
+execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe run -q scenarios
   WORKING_DIRECTORY ${WORK}/dev OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
-if(NOT code EQUAL 0 OR NOT out MATCHES "^vehicles: ok, ")
+if(NOT code EQUAL 0 OR NOT out MATCHES "\nvehicles: ok, .*, 0 FAILED, 0 not run")
   message(FATAL_ERROR "quillon-sim.exe from ${ZIP}: exit ${code}\n${out}${err}")
 endif()
 message(STATUS "${ZIP}: ${out}")

@@ -226,10 +226,7 @@ private:
       return fail(suite, error);
     ObserverList observers;
     TimelinePrinter printer(std::cout);
-    if (!c_.quiet) {
-      printHeading(std::cout, scenario);
-      observers.add(&printer);
-    }
+    if (!c_.quiet) observers.add(&printer);
     TraceWriter traceWriter(trace, {c_.traceNatives, c_.traceFrom, c_.traceTo});
     if (!c_.tracePath.empty()) observers.add(&traceWriter);
     std::optional<CsvWriter> csvWriter;
@@ -238,9 +235,15 @@ private:
     if (!c_.eventsPath.empty()) observers.add(&eventsWriter);
     observers.add(&pictures);
 
-    const RunResult result = runScenario(scenario, {.pluginPath = c_.pluginPath,
-                                                    .observer = &observers,
-                                                    .recordCalls = !c_.tracePath.empty()});
+    ScenarioRun run(scenario, {.pluginPath = c_.pluginPath,
+                               .observer = &observers,
+                               .recordCalls = !c_.tracePath.empty()});
+    if (run.start()) { // a plug-in that cannot load says so without a heading above it
+      if (!c_.quiet) printHeading(std::cout, scenario);
+      while (run.step()) {
+      }
+    }
+    const RunResult result = run.finish();
     if (!result.setupError.empty()) return fail(suite, result.setupError);
     printOutcome(std::cout, scenario, result);
     addCases(scenario, result, suite);

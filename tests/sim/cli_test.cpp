@@ -137,6 +137,16 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
   }
 }
 
+// A file that is no plug-in stops the run before its timeline begins: the reason alone is printed.
+TEST_F(CliTest, APluginThatCannotLoadIsTheOnlyThingSaid) {
+  const std::string notAPlugin = file("notes.so", "not a shared object\n");
+  const Outcome outcome = run("run --plugin " + notAPlugin);
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(outcome.output.rfind("quillon-sim: cannot load " + notAPlugin + ": ", 0), 0u)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("what happened"), std::string::npos) << outcome.output;
+}
+
 TEST_F(CliTest, OutputFoldersThatDoNotExistAreRefusedNotMade) {
   const std::string missing = (dir_ / "no-such-folder").string();
   for (const std::string& option :

@@ -72,7 +72,7 @@ std::uint64_t* NativeDispatcher::callCarefully(NativeCall& call) {
       if (native->args[i] == 's' && call.args[i])
         record->texts.push_back(fromSlot<const char*>(call.args[i]));
   }
-  place.answer(world_, call.args.data(), &call.result);
+  place.answer(world_, call);
   if (record) {
     record->result = call.result;
     for (int i = 0; i < native->argCount(); ++i)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/core/catalogue.h"
+#include "sim/core/native_call.h"
 #include "sim/core/world.h"
 
 // A few values kept inside the record itself, so that logging a call needs no heap; the native
@@ -24,23 +25,6 @@ public:
 private:
   std::array<T, Capacity> items_{};
   std::size_t count_ = 0;
-};
-
-// The native call being made, as the hook's protocol builds it: nativeInit names it, each
-// nativePush64 adds an argument slot, nativeCall answers it into result.
-struct NativeCall {
-  static constexpr std::uint32_t notStarted = 0x80000000u; // argCount from a call to the next init
-  std::uint64_t hash = 0;
-  std::uint32_t argCount = notStarted;  // every push counts, even beyond the slots kept
-  std::array<std::uint64_t, 16> args{}; // pushes beyond these wrap: such a call is refused anyway
-  std::uint64_t result = 0;
-
-  void init(std::uint64_t native) {
-    hash = native;
-    argCount = 0;
-  }
-  void push(std::uint64_t slot) { args[argCount++ % args.size()] = slot; }
-  bool started() const { return argCount < notStarted; }
 };
 
 struct CallRecord {
@@ -79,19 +63,23 @@ public:
   // otherwise the careful one. Null once the run has failed.
   std::uint64_t* call(NativeCall& call) {
     if (!logging && !failed())
-      if (const NativePlace* place = known(call)) return answer(*place, call);
+      if (const NativePlace* place = knownNative(*table_, call))
+        return answer(*place, world_, call);
     return callCarefully(call);
   }
   // The short way in two steps, for a host that knows nothing is logged and nothing has failed:
-  // the place of a known native called with its argument count, or null; then its answer.
-  const NativePlace* known(const NativeCall& call) const {
-    const NativePlace& place = (*table_)[nativePlace(call.hash)];
+  // the place of a known native called with its argument count in the table, or null; then its
+  // answer from the world.
+  static const NativePlace* knownNative(const NativeTable& table, const NativeCall& call) {
+    const NativePlace& place = table[nativePlace(call.hash)];
     return place.hash == call.hash && place.argCount == call.argCount ? &place : nullptr;
   }
-  std::uint64_t* answer(const NativePlace& place, NativeCall& call) {
+  static std::uint64_t* answer(const NativePlace& place, World& world, NativeCall& call) {
     call.argCount = NativeCall::notStarted;
-    return place.answer(world_, call.args.data(), &call.result);
+    return place.answer(world, call);
   }
+  const NativeTable& table() const { return *table_; }
+  World& world() const { return world_; }
 
   void fail(std::string message); // keeps the first error
   bool failed() const { return !error_.empty(); }

@@ -5,9 +5,13 @@
 
 namespace {
 StandInHost* currentHost = nullptr;
-// The dispatcher of the host whose script is running while no call is logged, null otherwise:
-// the script's own native calls go straight to it, a few instructions each.
-NativeDispatcher* scriptNatives = nullptr;
+// While the script of a host that logs no call runs: its world, and the table its natives are
+// found in, so that the script's own native calls are answered in a few instructions each.
+// Otherwise no world, and a table in which no call is found, which sends every call the careful
+// way.
+const NativeTable noNatives{};
+const NativeTable* scriptNatives = &noNatives;
+World* scriptWorld = nullptr;
 // The native call being built; the plug-in makes one at a time, whichever host runs it.
 NativeCall pendingCall;
 std::atomic<std::uint32_t> idleTick{0}; // GetTickCount with no host alive
@@ -83,9 +87,13 @@ bool StandInHost::runFrame() {
   if (script_ && !scriptStopped_) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
-    if (!natives_.logging) scriptNatives = &natives_; // nor has anything failed: checked above
+    if (!natives_.logging) { // nor has anything failed: checked above
+      scriptNatives = &natives_.table();
+      scriptWorld = &natives_.world();
+    }
     fiber_->resume();
-    scriptNatives = nullptr;
+    scriptNatives = &noNatives;
+    scriptWorld = nullptr;
     inScript_ = false;
   }
   world_.stepPhysics(options_.frameMs / 1000.0);
@@ -168,16 +176,15 @@ void scriptWait(std::uint32_t milliseconds) {
   if (currentHost) currentHost->scriptWait(milliseconds);
 }
 void nativeInit(std::uint64_t hash) {
-  if (scriptNatives)
+  if (scriptWorld)
     pendingCall.init(hash);
   else if (currentHost)
     currentHost->nativeInit(hash);
 }
 void nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 std::uint64_t* nativeCall() {
-  if (NativeDispatcher* natives = scriptNatives)
-    if (const NativePlace* place = natives->known(pendingCall))
-      return natives->answer(*place, pendingCall);
+  if (const NativePlace* place = NativeDispatcher::knownNative(*scriptNatives, pendingCall))
+    return NativeDispatcher::answer(*place, *scriptWorld, pendingCall);
   static std::uint64_t zero;
   zero = 0;
   return currentHost ? currentHost->nativeCall() : &zero;

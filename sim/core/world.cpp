@@ -16,15 +16,23 @@ const char* textOrEmpty(const char* text) { return text ? text : ""; }
 void writeThrough(std::int32_t* out, std::int32_t value) {
   if (out) std::memcpy(out, &value, sizeof value);
 }
+void setFive(std::int32_t (&to)[5], std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+             std::int32_t e) { // stored one by one: no array on the stack first
+  to[0] = a;
+  to[1] = b;
+  to[2] = c;
+  to[3] = d;
+  to[4] = e;
+}
 
 // One native's answer from its slots: the arguments decoded as the member's signature says, the
 // result encoded.
 template <auto member> struct AnswerFromSlots;
 template <class Result, class... Args, Result (World::*member)(Args...)>
 struct AnswerFromSlots<member> {
-  static std::uint64_t* answer(World& world, const std::uint64_t* args, std::uint64_t* result) {
-    *result = answerWith(world, args, std::index_sequence_for<Args...>{});
-    return result;
+  static std::uint64_t* answer(World& world, NativeCall& call) {
+    call.result = answerWith(world, call.args.data(), std::index_sequence_for<Args...>{});
+    return &call.result;
   }
   template <std::size_t... at>
   static std::uint64_t answerWith(World& world, const std::uint64_t* args,
@@ -189,7 +197,7 @@ void World::ANIMPOSTFX_PLAY(const char* effect, std::int32_t, bool) {
 
 void World::PLAY_SOUND_FRONTEND(std::int32_t soundId, const char* sound, const char* soundSet,
                                 bool) {
-  frame.sounds.push_back({soundId, textOrEmpty(sound), textOrEmpty(soundSet)});
+  frame.sounds.emplace_back(soundId, textOrEmpty(sound), textOrEmpty(soundSet));
 }
 
 void World::GET_SCREEN_RESOLUTION(std::int32_t* width, std::int32_t* height) {
@@ -221,14 +229,12 @@ void World::SET_TEXT_CENTRE(bool centre) { style_.centre = centre; }
 
 void World::SET_TEXT_DROPSHADOW(std::int32_t distance, std::int32_t red, std::int32_t green,
                                 std::int32_t blue, std::int32_t alpha) {
-  const std::int32_t values[5] = {distance, red, green, blue, alpha};
-  std::copy(std::begin(values), std::end(values), style_.dropShadow);
+  setFive(style_.dropShadow, distance, red, green, blue, alpha);
 }
 
 void World::SET_TEXT_EDGE(std::int32_t p0, std::int32_t red, std::int32_t green, std::int32_t blue,
                           std::int32_t alpha) {
-  const std::int32_t values[5] = {p0, red, green, blue, alpha};
-  std::copy(std::begin(values), std::end(values), style_.edge);
+  setFive(style_.edge, p0, red, green, blue, alpha);
 }
 
 void World::BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char*) {
@@ -237,12 +243,15 @@ void World::BEGIN_TEXT_COMMAND_DISPLAY_TEXT(const char*) {
 }
 
 void World::ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(const char* text) {
-  if (text && *text) component_ += text; // the gauge adds empty captions every frame
+  if (text && *text) appendComponent(text); // the gauge adds empty captions every frame
 }
+
+// Out of line, so that an empty caption costs a compare and no more.
+void World::appendComponent(const char* text) { component_ += text; }
 
 void World::END_TEXT_COMMAND_DISPLAY_TEXT(float x, float y) {
   if (command_ == TextCommand::Display) { // a display with no command begun shows nothing
-    frame.texts.push_back(DrawnText{component_, x, y, style_}); // clang 14: no aggregate emplace
+    frame.texts.emplace_back(component_, x, y, style_);
     style_ = TextStyle{};
   }
   command_ = TextCommand::None;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "sim/core/catalogue.h"
+#include "sim/core/native_call.h"
 
 class World;
-// One native's answer: one 64-bit slot per argument of the native list's entry in; the result
-// written to its slot, which is returned.
-using NativeAnswer = std::uint64_t* (*)(World& world, const std::uint64_t* args,
-                                        std::uint64_t* result);
+// One native's answer: one 64-bit slot per argument of the native list's entry in the call's
+// arguments; the result written to the call's result slot, which is returned.
+using NativeAnswer = std::uint64_t* (*)(World& world, NativeCall& call);
 
 enum class VehicleKind : std::uint8_t { Car, Bike, Plane, Heli, Boat, Train };
 const char* vehicleKindName(VehicleKind kind);
@@ -39,6 +39,10 @@ struct TextStyle {
 };
 
 struct DrawnText {
+  DrawnText() = default;
+  DrawnText(const std::string& text, float x, float y, const TextStyle& style)
+      : text(text), x(x), y(y), style(style) {}
+
   std::string text;
   float x = 0, y = 0;
   TextStyle style;
@@ -50,6 +54,10 @@ struct DrawnRect {
 };
 
 struct PlayedSound {
+  PlayedSound() = default;
+  PlayedSound(std::int32_t soundId, const char* sound, const char* soundSet)
+      : soundId(soundId), sound(sound), soundSet(soundSet) {}
+
   std::int32_t soundId = 0;
   std::string sound, soundSet;
 };
@@ -111,6 +119,7 @@ private:
   std::string component_;
   std::int32_t nextFeedId_ = 1;
   bool isPlayerIn(std::int32_t ped, VehicleKind kind);
+  [[gnu::noinline]] void appendComponent(const char* text);
 
   // The game's side of each native, named after it and declared from the native list; answers
   // reaches them.

@@ -139,8 +139,10 @@ protected:
     ASSERT_EQ(pipe(pipeFds), 0);
     fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
     const fs::path log = xvfbLog();
+    // -noreset: by default the server resets when its last client leaves, and a play started
+    // in that moment cannot open the display.
     xvfb_ = new Child({XVFB_PATH, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                       "1600x1000x24", "-nolisten", "tcp"},
+                       "1600x1000x24", "-nolisten", "tcp", "-noreset"},
                       log);
     close(pipeFds[1]);
     ASSERT_TRUE(xvfb_->started());

@@ -99,7 +99,8 @@ void printHeading(std::ostream& out, const Scenario& scenario) {
 
 void TimelinePrinter::onEntry(const TimelineEntry& entry) {
   out_ << padLeft(fixedText(entry.time, 3), 7) << "  " << (entry.playerAction ? "> " : "")
-       << entry.text << "\n";
+       << entry.text << "\n"
+       << std::flush; // a line as it happens, into a pipe or a CI log too
 }
 
 void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result) {

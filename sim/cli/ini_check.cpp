@@ -314,7 +314,9 @@ bool checkIniFile(const std::string& path, const std::string& pluginPath, IniChe
     error = "cannot read " + path;
     return false;
   }
-  Values(path, layout, check.settings, warnings).check();
+  // Given a bare file name, Windows' profile calls look in the Windows directory: name the
+  // file with its folder, as the plug-in's own .\quillon.ini does.
+  Values(fs::absolute(path).string(), layout, check.settings, warnings).check();
   warnings.finish(check);
   return true;
 }

@@ -36,3 +36,12 @@ if(NOT code EQUAL 0 OR NOT out MATCHES "\nvehicles: ok, .*, 0 FAILED, 0 not run"
   message(FATAL_ERROR "quillon-sim.exe from ${ZIP}: exit ${code}\n${out}${err}")
 endif()
 message(STATUS "${ZIP}: ${out}")
+
+# The readme's settings check, with the player's quillon.ini beside it and named bare: the
+# shipped file has nothing to warn about.
+file(COPY ${WORK}/release/quillon.ini DESTINATION ${WORK}/dev)
+execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe ini quillon.ini
+  WORKING_DIRECTORY ${WORK}/dev OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "maxVel +300 km/h")
+  message(FATAL_ERROR "quillon-sim.exe ini quillon.ini from ${ZIP}: exit ${code}\n${out}${err}")
+endif()

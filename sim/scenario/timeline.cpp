@@ -101,8 +101,32 @@ void TimelineTracker::closeBoost() {
   add(std::move(line));
 }
 
+// The gauge is placed in pixels from the top, so a short screen shows part of it or none: said
+// once a screen height, at the first frame that draws it there.
+void TimelineTracker::checkGaugeOnScreen(const FrameSample& sample, const World& world) {
+  if (!sample.gaugeFill || world.screenHeight == gaugeCheckedHeight_) return;
+  gaugeCheckedHeight_ = world.screenHeight;
+  float top = INFINITY, bottom = -INFINITY;
+  for (const DrawnRect& rect : world.frame.rects) {
+    top = std::min(top, rect.y - rect.height / 2);
+    bottom = std::max(bottom, rect.y + rect.height / 2);
+  }
+  if (!(bottom > 1.0f)) return;
+  const bool none = top >= 1.0f;
+  TimelineEntry line = entry(
+      sample.time, sample.frame, "gauge",
+      std::string("gauge drawn ") + (none ? "below" : "past") + " the bottom of the " +
+          std::to_string(world.screenWidth) + "x" + std::to_string(world.screenHeight) +
+          " screen: the player sees " + (none ? "none" : "only part") +
+          " of it (it needs a screen about 690 pixels high)");
+  line.fields = {{"visible", jsonString(none ? "none" : "part")},
+                 {"bottom", jsonFloat(bottom)}};
+  add(std::move(line));
+}
+
 void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
                               const PluginView& plugin) {
+  checkGaugeOnScreen(sample, world);
   const FrameSample& before = havePrevious_ ? previous_ : sample;
   auto iniLine = [&](const char* what, std::string text) {
     TimelineEntry line = entry(sample.time, sample.frame, "ini", std::move(text));

@@ -41,6 +41,7 @@ private:
                  const char* what);
   void closeText(TextSpan& span, const char* what);
   void closeBoost();
+  void checkGaugeOnScreen(const FrameSample& sample, const World& world);
   void release(double before); // sends, in order, the waiting lines earlier than this time
 
   struct Waiting {
@@ -59,6 +60,7 @@ private:
   bool havePrevious_ = false;
   FrameSample previous_;
   PluginView previousPlugin_;
+  std::int32_t gaugeCheckedHeight_ = 0; // the screen height the gauge was last drawn at
 };
 
 // "at 4.950 s: modActive true, reserve in [0, 1]": when and what an expectation checks.

@@ -279,3 +279,30 @@ ini = "[CONFIGURATION]\nmaxVel=1e999\ninfiniteNitro=1\nactivateKeyScript=F8\n"
                                0),
             0u);
 }
+
+TEST(ScenarioRunnerTest, TimelineSaysWhenTheScreenIsTooShortForTheGauge) {
+  // The gauge stands 650 pixels from the top and needs about 690.
+  const struct {
+    const char* resolution;
+    std::vector<std::string> lines; // gauge lines, in order
+  } cases[] = {
+      {"[1280, 720]", {}},
+      {"[1280, 690]", {}},
+      {"[1280, 680]", {"gauge drawn past the bottom of the 1280x680 screen: the player sees only "
+                       "part of it (it needs a screen about 690 pixels high)"}},
+      {"[800, 600]", {"gauge drawn below the bottom of the 800x600 screen: the player sees none of "
+                      "it (it needs a screen about 690 pixels high)"}},
+  };
+  for (const auto& c : cases) {
+    // Said once a screen height: not again at 1.5 s, again after the change at 2 s.
+    const RunResult result = run("duration = 3\nresolution = " + std::string(c.resolution) + "\n" +
+                                 onIni + "[[event]]\nat = 2\nresolution = [1024, 640]\n");
+    std::vector<std::string> lines;
+    for (const TimelineEntry& entry : result.timeline)
+      if (entry.kind == "gauge") lines.push_back(entry.text);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("gauge drawn below the bottom of the 1024x640 screen: the player sees none "
+                       "of it (it needs a screen about 690 pixels high)");
+    EXPECT_EQ(lines, expected) << c.resolution;
+  }
+}

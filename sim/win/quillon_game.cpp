@@ -61,23 +61,21 @@ void checkBanner(Session& s, int first, const std::string& text, const std::stri
       what + " banner " + quoted(text));
 }
 
-// A press in one frame and the release just before the next, as a quick tap arrives.
-void tap(Session& s, std::uint32_t key) {
-  s.press(key);
-  s.run(1);
-  s.release(key);
-}
-
-// The shipped quillon.ini on the real clock: an F5 tap switches on and holding F5 switches off,
-// each banner lasting one second of GetTickCount as Windows counts it.
+// The shipped quillon.ini on the real clock: the pad combo switches on and holding F5 switches
+// off, each banner lasting one second of GetTickCount as Windows counts it. Not a key tap: its
+// release must be under 100 ms old at the next pass, which a busy machine can miss on the real
+// clock (scenarios check taps on the virtual clock, on both builds).
 void runShipped(Session& s) {
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
   s.run(20);
-  tap(s, keyF5);
-  const int afterRelease = s.frameCount();
+  s.world().setControl(190, true);
+  s.world().setControl(191, true);
+  const int pressed = s.frameCount();
   const int on = s.runUntil(postsFeed, 2);
-  s.check(on == afterRelease, "an F5 tap switches on at the first pass after the release");
+  s.world().setControl(190, false);
+  s.world().setControl(191, false);
+  s.check(on == pressed, "the pad combo switches on at the first pass that sees it");
   checkBanner(s, on, activatedBannerWithW, "switch-on");
   s.press(keyF5); // held: switches off at once
   const int off = s.runUntil(postsFeed, 1);

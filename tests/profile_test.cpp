@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/windows_calls.h"
 #include "sim/core/temp_dir.h"
+#include "tests/profile-answers/answer_line.h"
 
 namespace {
 
@@ -137,4 +139,30 @@ TEST_F(ProfileTest, NulByteEndsTheValue) {
   const std::string path = write(std::string("[S]\nk=ab\0cd\nj=2\n", 16));
   EXPECT_EQ(read(path, "S", "k"), "ab");
   EXPECT_EQ(read(path, "S", "j"), "2");
+}
+
+// Windows' own answers over the whole corpus, written down by quillon-profile-probe --write (and
+// checked against Windows by the wine_profile_answers test): ours gives each of them, so every
+// rule of the corpus is held to Windows without Wine.
+TEST(ProfileCorpusTest, GivesWindowsAnswers) {
+  std::ifstream in(QUILLON_PROFILE_ANSWERS, std::ios::binary);
+  ASSERT_TRUE(in) << QUILLON_PROFILE_ANSWERS;
+  long questions = 0, differences = 0;
+  for (std::string text; std::getline(in, text);) {
+    const auto line = profileAnswers::parsed(text);
+    if (!line) continue;
+    ++questions;
+    std::string buffer(line->size + 8, profileAnswers::untouched);
+    const std::string path = std::string(QUILLON_PROFILE_CORPUS) + "/" + line->file;
+    const std::uint32_t returned =
+        GetPrivateProfileStringA(line->section.c_str(), line->key.c_str(), line->fallback.c_str(),
+                                 buffer.data(), line->size, path.c_str());
+    const std::string written = profileAnswers::touched(buffer);
+    if (returned == line->returned && written == line->buffer) continue;
+    if (++differences <= 12)
+      ADD_FAILURE() << "Windows: " << text << "\nours: " << returned << ' '
+                    << atofCorpus::escaped(written);
+  }
+  EXPECT_GT(questions, 1000);
+  EXPECT_EQ(differences, 0);
 }

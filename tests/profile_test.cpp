@@ -91,6 +91,15 @@ TEST_F(ProfileTest, ReadingRules) {
       {"UTF-8 letters read as Windows-1252", "\xEF\xBB\xBF[S]\nk=caf\xC3\xA9 \xE2\x82\xAC\n", "S",
        "k", "caf\xE9 \x80"},
       {"only ASCII letters match without case", "[S]\n\xC9T\xC9=1\n", "S", "\xE9t\xE9", "dflt"},
+      {"UTF-16LE letters past ASCII", utf16("[S]\nk=") + std::string("\xE9\0\xAC\x20", 4), "S",
+       "k", "\xE9\x80"},
+      {"UTF-16BE letters past ASCII",
+       std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE9\x20\xAC", 18), "S", "k", "\xE9\x80"},
+      {"a NUL in UTF-8 ends the value", std::string("\xEF\xBB\xBF[S]\nk=ab\0cd\n", 15), "S", "k",
+       "ab"},
+      {"two quotes are an empty value", "[S]\nk=\"\"\n", "S", "k", ""},
+      {"a ']' in a key line makes no section", "[S]\nx]=1\nk=v\n", "S", "k", "v"},
+      {"a '[' line without ']' is a key line", "[S]\n[T\nk=v\n", "S", "k", "v"},
   };
   for (const Lookup& c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "host/slots.h"
@@ -163,6 +164,43 @@ std::vector<std::string> PluginRun::lastFrameCalls() const {
   for (const CallRecord& call : host_->natives().log)
     if (call.frame + 1 == host_->frame()) names.emplace_back(call.native->name);
   return names;
+}
+
+std::string floatArgument(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5g", value);
+  return std::string(text) == "-0" ? "0" : text;
+}
+
+std::vector<std::string> PluginRun::lastFrameCallsWithArguments() const {
+  std::vector<std::string> calls;
+  for (const CallRecord& call : host_->natives().log) {
+    if (call.frame + 1 != host_->frame()) continue;
+    const NativeInfo& native = *call.native;
+    std::string text = std::string(native.name) + '(';
+    std::size_t strings = 0;
+    for (int i = 0; i < native.argCount(); ++i) {
+      if (i) text += ", ";
+      switch (native.args[i]) {
+      case 'f':
+        text += floatArgument(fromSlot<float>(call.args[i]));
+        break;
+      case 'b':
+        text += fromSlot<bool>(call.args[i]) ? "true" : "false";
+        break;
+      case 's':
+        text += call.args[i] ? '"' + call.texts[strings++] + '"' : "null";
+        break;
+      case 'p':
+        text += '&';
+        break;
+      default:
+        text += std::to_string(fromSlot<std::int32_t>(call.args[i]));
+      }
+    }
+    calls.push_back(text + ')');
+  }
+  return calls;
 }
 
 int PluginRun::countInLastFrame(const char* name) const {

@@ -36,6 +36,9 @@ struct FrameFacts {
   std::uint32_t code() const; // all of the above in a dozen bits
 };
 
+// A float as PluginRun::lastFrameCallsWithArguments writes it.
+std::string floatArgument(double value);
+
 class PluginRun {
 public:
   explicit PluginRun(HostOptions options = {}, std::string pluginPath = QUILLON_PLUGIN_PATH);
@@ -72,6 +75,9 @@ public:
   // The natives called in the most recent frame, by name.
   std::vector<std::string> lastFrameCalls() const;
   int countInLastFrame(const char* name) const;
+  // The same with their arguments, as NAME(1, 0.5, true, "text", &): floats to five significant
+  // digits (a hundredth of a pixel on the screen's scale), addresses as '&'.
+  std::vector<std::string> lastFrameCallsWithArguments() const;
   // Fill width of the gauge in pixels, from the last fill rectangle drawn this frame; -1 if none.
   float gaugeFillPixels() const;
 

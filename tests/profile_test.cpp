@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/windows_calls.h"
 #include "sim/core/temp_dir.h"
+#include "tests/profile-answers/answer_line.h"
 
 namespace {
 
@@ -89,6 +91,15 @@ TEST_F(ProfileTest, ReadingRules) {
       {"UTF-8 letters read as Windows-1252", "\xEF\xBB\xBF[S]\nk=caf\xC3\xA9 \xE2\x82\xAC\n", "S",
        "k", "caf\xE9 \x80"},
       {"only ASCII letters match without case", "[S]\n\xC9T\xC9=1\n", "S", "\xE9t\xE9", "dflt"},
+      {"UTF-16LE letters past ASCII", utf16("[S]\nk=") + std::string("\xE9\0\xAC\x20", 4), "S",
+       "k", "\xE9\x80"},
+      {"UTF-16BE letters past ASCII",
+       std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE9\x20\xAC", 18), "S", "k", "\xE9\x80"},
+      {"a NUL in UTF-8 ends the value", std::string("\xEF\xBB\xBF[S]\nk=ab\0cd\n", 15), "S", "k",
+       "ab"},
+      {"two quotes are an empty value", "[S]\nk=\"\"\n", "S", "k", ""},
+      {"a ']' in a key line makes no section", "[S]\nx]=1\nk=v\n", "S", "k", "v"},
+      {"a '[' line without ']' is a key line", "[S]\n[T\nk=v\n", "S", "k", "v"},
   };
   for (const Lookup& c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
@@ -137,4 +148,30 @@ TEST_F(ProfileTest, NulByteEndsTheValue) {
   const std::string path = write(std::string("[S]\nk=ab\0cd\nj=2\n", 16));
   EXPECT_EQ(read(path, "S", "k"), "ab");
   EXPECT_EQ(read(path, "S", "j"), "2");
+}
+
+// Windows' own answers over the whole corpus, written down by quillon-profile-probe --write (and
+// checked against Windows by the wine_profile_answers test): ours gives each of them, so every
+// rule of the corpus is held to Windows without Wine.
+TEST(ProfileCorpusTest, GivesWindowsAnswers) {
+  std::ifstream in(QUILLON_PROFILE_ANSWERS, std::ios::binary);
+  ASSERT_TRUE(in) << QUILLON_PROFILE_ANSWERS;
+  long questions = 0, differences = 0;
+  for (std::string text; std::getline(in, text);) {
+    const auto line = profileAnswers::parsed(text);
+    if (!line) continue;
+    ++questions;
+    std::string buffer(line->size + 8, profileAnswers::untouched);
+    const std::string path = std::string(QUILLON_PROFILE_CORPUS) + "/" + line->file;
+    const std::uint32_t returned =
+        GetPrivateProfileStringA(line->section.c_str(), line->key.c_str(), line->fallback.c_str(),
+                                 buffer.data(), line->size, path.c_str());
+    const std::string written = profileAnswers::touched(buffer);
+    if (returned == line->returned && written == line->buffer) continue;
+    if (++differences <= 12)
+      ADD_FAILURE() << "Windows: " << text << "\nours: " << returned << ' '
+                    << atofCorpus::escaped(written);
+  }
+  EXPECT_GT(questions, 1000);
+  EXPECT_EQ(differences, 0);
 }

@@ -1,17 +1,23 @@
 // sim/win/profile_probe.cpp - asks the system's GetPrivateProfileStringA and our Linux reader
 // the same questions about the given files (or every file in a given folder) and lists each
-// different answer.
+// different answer; or writes the system's answers down (--write), or checks that answers written
+// down are still the system's (--check), so the Linux tests can hold our reader to them.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/profile-answers/answer_line.h"
 
 // platform/profile.cpp, built into this program under this name.
 extern "C" std::uint32_t quillonProfileString(const char* section, const char* key,
@@ -127,13 +133,17 @@ struct Tally {
 
 constexpr long shownPerFile = 12; // the rest of a file's differences are only counted
 
+// Asked about every name pair; the plug-in's own asking first.
+constexpr std::pair<const char*, std::uint32_t> commonAskings[] = {
+    {"", 32},   {"dflt  ", 200}, {"dflt", 3},    {"  dflt", 200},
+    {" ", 200}, {"'q'", 200},    {"\"dq\"  ", 3}};
+
 // What to ask about one name pair: a key the file has is asked with every buffer size around
 // its length and the plug-in's 32, and with defaults that have blanks; an absent one less.
 std::vector<std::pair<const char*, std::uint32_t>>
 askingsFor(const std::string& path, const std::string& section, const std::string& key) {
-  std::vector<std::pair<const char*, std::uint32_t>> askings = {
-      {"", 32},   {"dflt  ", 200}, {"dflt", 3},    {"  dflt", 200},
-      {" ", 200}, {"'q'", 200},    {"\"dq\"  ", 3}};
+  std::vector<std::pair<const char*, std::uint32_t>> askings(std::begin(commonAskings),
+                                                             std::end(commonAskings));
   const char* const absent = "\x01"
                              "absent";
   const Answer probe = ask(systemReader, path, section, key, absent, 200);
@@ -197,23 +207,74 @@ bool listFiles(const std::string& path, std::vector<std::string>& files) {
   return true;
 }
 
+// The system's answer to every question compareFile asks, one line each.
+void writeAnswers(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(in), {}};
+  std::set<std::string> sections, keys;
+  collectNames(contents, sections, keys);
+  for (const std::string& section : sections)
+    for (const std::string& key : keys) {
+      auto askings = askingsFor(path, section, key);
+      // A pair the file lacks is written with the plug-in's asking alone: the rules of defaults
+      // are the unit tests' to pin, and every asking would make the file five times longer.
+      if (askings.size() == std::size(commonAskings)) askings.resize(1);
+      for (const auto& [fallback, size] : askings) {
+        const Answer theirs = ask(systemReader, path, section, key, fallback, size);
+        const profileAnswers::Line line{path, section, key, fallback, size, theirs.returned,
+                                        profileAnswers::touched(theirs.buffer)};
+        std::printf("%s\n", profileAnswers::written(line).c_str());
+      }
+    }
+}
+
+// Each line of an answers file asked again of the system; true if every answer is the same.
+bool checkAnswers(const char* answers, Tally& tally) {
+  std::ifstream in(answers, std::ios::binary);
+  for (std::string text; std::getline(in, text);) {
+    const auto line = profileAnswers::parsed(text);
+    if (!line) continue;
+    ++tally.questions;
+    const Answer theirs = ask(systemReader, ".\\" + line->file, line->section, line->key,
+                              line->fallback.c_str(), line->size);
+    if (theirs.returned == line->returned && profileAnswers::touched(theirs.buffer) == line->buffer)
+      continue;
+    if (++tally.differences <= shownPerFile)
+      std::printf("%s: the answers say %s, the system gives %s\n", answers, text.c_str(),
+                  shown(theirs).c_str());
+  }
+  return tally.questions > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: quillon-profile-probe <file or folder>...\n");
+  const bool write = argc > 2 && std::strcmp(argv[1], "--write") == 0;
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (argc < 2 || (std::strncmp(argv[1], "--", 2) == 0 && !write && !check)) {
+    std::fprintf(stderr, "usage: quillon-profile-probe [--write] <file or folder>... | "
+                         "--check ANSWERS\n");
     return 2;
   }
   Tally tally;
-  for (int i = 1; i < argc; ++i) {
+  if (check) {
+    const bool read = checkAnswers(argv[2], tally);
+    std::printf("%s: %ld questions, %ld different answers (code page %u)\n",
+                tally.differences || !read ? "FAIL" : "PASS", tally.questions, tally.differences,
+                GetACP());
+    return tally.differences || !read ? 1 : 0;
+  }
+  if (write) _setmode(_fileno(stdout), _O_BINARY); // the answers' bytes as they are: no CR added
+  for (int i = write ? 2 : 1; i < argc; ++i) {
     std::vector<std::string> files;
     if (!listFiles(argv[i], files)) {
       std::fprintf(stderr, "cannot read %s (error %lu)\n", argv[i], GetLastError());
       return 2;
     }
     for (const std::string& file : files)
-      compareFile(file, tally);
+      write ? writeAnswers(file) : compareFile(file, tally);
   }
+  if (write) return 0;
   std::printf("%s: %d files, %ld questions, %ld different answers (code page %u)\n",
               tally.differences ? "FAIL" : "PASS", tally.files, tally.questions, tally.differences,
               GetACP());

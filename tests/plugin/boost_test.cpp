@@ -306,3 +306,12 @@ TEST_F(PluginTest, VehicleChangeRefillsOnlyWhileSwitchedOn) {
     EXPECT_EQ(boostLevel(), c.after) << c.on;
   }
 }
+
+TEST_F(PluginTest, FirstRefillAfterLoadComesOnTheTwelfthStep) {
+  startSwitchedOn(); // its one frame was switched off: no refill step counted yet
+  boostLevel() = 50.0f;
+  frames(11);
+  EXPECT_EQ(boostLevel(), 50.0f);
+  frames(1);
+  EXPECT_EQ(boostLevel(), 52.0f);
+}

@@ -77,7 +77,9 @@ TEST_F(SettingsTest, MaxVelIsConvertedLikeAtof) {
   };
   for (const Case& c : {Case{"maxVel=250\n", 250.0f}, Case{"maxVel=250abc\n", 250.0f},
                         Case{"maxVel=  95.5\n", 95.5f}, Case{"maxVel=abc\n", 0.0f},
-                        Case{"maxVel=1e3\n", 1000.0f}, Case{"useWKey=1\n", 0.0f}}) {
+                        Case{"maxVel=1e3\n", 1000.0f}, Case{"useWKey=1\n", 0.0f},
+                        // Each value is read into 32 bytes: its first 31 characters count.
+                        Case{"maxVel=00000000000000000000000000000025\n", 2.0f}}) {
     EXPECT_EQ(readWith(c.line).maxVel, c.maxVel) << c.line;
   }
 }

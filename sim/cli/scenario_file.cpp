@@ -4,25 +4,37 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <set>
 #include <sstream>
 #include <toml++/toml.h>
+#include <utility>
 
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/scenario/format.h"
+#include "sim/scenario/json.h"
 #include "sim/scenario/runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* typeName(const toml::node& node) {
-  if (node.is_string()) return "a string";
-  if (node.is_integer()) return "an integer";
-  if (node.is_floating_point()) return "a number";
-  if (node.is_boolean()) return "true or false";
+// A number as TOML spells it: inf and nan too, the same on every build.
+std::string numberText(double value) { return std::isnan(value) ? "nan" : generalText(value); }
+
+// What the file gave, for messages: a value as written (a long text cut short), or what it is.
+std::string givenText(const toml::node& node) {
+  if (const auto* text = node.as_string()) {
+    const std::string& value = text->get();
+    return value.size() <= 40 ? jsonString(value) : jsonString(value.substr(0, 40)) + "...";
+  }
+  if (const auto* number = node.as_integer()) return std::to_string(number->get());
+  if (const auto* number = node.as_floating_point()) return numberText(number->get());
+  if (const auto* flag = node.as_boolean()) return flag->get() ? "true" : "false";
   if (node.is_array()) return "a list";
   if (node.is_table()) return "a table";
   return "a date or time";
@@ -50,7 +62,9 @@ public:
   }
   [[noreturn]] void wrongType(const std::string& key, const toml::node& node,
                               const char* wanted) const {
-    fail(node, key + " must be " + wanted + ", not " + typeName(node));
+    if (node.is_value() && !node.is_date() && !node.is_time() && !node.is_date_time())
+      fail(node, key + " = " + givenText(node) + " is not " + wanted);
+    fail(node, key + " is " + givenText(node) + ", not " + wanted);
   }
 
   std::uint32_t lineOf() const {
@@ -69,8 +83,8 @@ public:
     const double value = node->is_integer() ? static_cast<double>(*node->value<std::int64_t>())
                                             : *node->value<double>();
     if (!(value >= low && value <= high))
-      fail(*node, key + " = " + formatValue(value) + " is out of range (" + formatValue(low) +
-                      " to " + formatValue(high) + ")");
+      fail(*node, key + " = " + numberText(value) + " is out of range (" + numberText(low) +
+                      " to " + numberText(high) + ")");
     return value;
   }
   std::optional<std::int64_t> integer(const std::string& key, std::int64_t low,
@@ -118,11 +132,13 @@ public:
       read(*node);
     }
   }
-  // [low, high], or one number for exactly that value.
+  // [low, high], or one number for exactly that value; one that no value could meet is refused.
   std::optional<std::pair<double, double>> range(const std::string& key) const {
     const toml::node* node = get(key);
     if (!node) return std::nullopt;
-    return rangeOf(key, *node);
+    const std::pair<double, double> range = rangeOf(key, *node);
+    if (const std::string why = neverHolds(range); !why.empty()) neverHold(key, *node, range, why);
+    return range;
   }
   std::pair<double, double> rangeOf(const std::string& key, const toml::node& node) const {
     auto numberOf = [&](const toml::node& item) {
@@ -135,16 +151,28 @@ public:
       return std::pair{value, value};
     }
     const toml::array& list = *node.as_array();
-    if (list.size() != 2) fail(node, key + " must be [low, high]");
+    if (list.size() != 2)
+      fail(node, key + " must be one number or [low, high], not a list of " +
+                     std::to_string(list.size()));
     const std::pair range{numberOf(list[0]), numberOf(list[1])};
     if (range.first > range.second) fail(node, key + ": low is above high");
     return range;
   }
-
-  static std::string formatValue(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+  // Why no value could meet a range, or empty: inf and -inf only stand for an open end.
+  static std::string neverHolds(const std::pair<double, double>& range) {
+    if (std::isnan(range.first) || std::isnan(range.second)) return "nothing equals nan";
+    if (range.first == HUGE_VAL || range.second == -HUGE_VAL)
+      return "no value is infinite (inf and -inf only stand for an open end, as in [0, inf])";
+    return {};
+  }
+  [[noreturn]] void neverHold(const std::string& key, const toml::node& node,
+                              const std::pair<double, double>& range,
+                              const std::string& why) const {
+    fail(node, key + " = " +
+                   (node.is_array()
+                        ? "[" + numberText(range.first) + ", " + numberText(range.second) + "]"
+                        : numberText(range.first)) +
+                   " can never hold: " + why);
   }
 
 private:
@@ -180,7 +208,10 @@ std::vector<std::string> allKeyNames() {
 
 std::pair<int, int> readResolution(const TableReader& table, const toml::node& node) {
   const toml::array* list = node.as_array();
-  if (!list || list->size() != 2) table.fail(node, "resolution must be [width, height] in pixels");
+  if (!list) table.wrongType("resolution", node, "[width, height] in pixels");
+  if (list->size() != 2)
+    table.fail(node, "resolution must be [width, height] in pixels, not a list of " +
+                         std::to_string(list->size()));
   return {static_cast<int>(table.integerIn("resolution width", (*list)[0], 1, 16384)),
           static_cast<int>(table.integerIn("resolution height", (*list)[1], 1, 16384))};
 }
@@ -267,6 +298,72 @@ void forEachTable(const toml::table& root, const std::string& key, const TableRe
   }
 }
 
+// The player and the settings file as the events leave them, in time order from the start, so
+// that an action the moment rules out is refused: it would do nothing, yet the timeline would
+// tell of it. Key messages always reach the plug-in, and throttle, brake or a vehicle's values
+// only set what may already be so: those are not tracked.
+class EventState {
+public:
+  struct Refusal {
+    const char* key;
+    std::string value; // the one entry of a list at fault; empty: the key's whole value
+    std::string why;
+  };
+
+  explicit EventState(const Scenario& s)
+      : in_(s.startVehicle), last_(s.startVehicle), dead_(s.startDead), ini_(s.ini || s.iniFile) {}
+
+  // Acts the event in the runner's order; the first action that cannot happen, if any.
+  std::optional<Refusal> act(const ScenarioEvent& e) {
+    ini_ = ini_ || e.ini || e.iniFile;
+    if (e.removeIni && !std::exchange(ini_, false))
+      return Refusal{"removeIni", {}, "there is no quillon.ini to remove"};
+    for (std::int32_t control : e.controlsDown)
+      if (!held_.insert(control).second)
+        return Refusal{"controlDown", std::to_string(control), "it is held already"};
+    for (std::int32_t control : e.controlsUp)
+      if (!held_.erase(control))
+        return Refusal{"controlUp", std::to_string(control), "it is not held"};
+    if (auto refusal = player(e)) return refusal;
+    const std::pair<const char*, bool> changes[] = {{"speed", e.speed.has_value()},
+                                                    {"cruiseSpeed", e.cruiseSpeed.has_value()},
+                                                    {"inAir", e.inAir.has_value()},
+                                                    {"onAllWheels", e.onAllWheels.has_value()}};
+    for (const auto& [key, given] : changes)
+      if (given && !e.vehicle && !last_)
+        return Refusal{key, {}, "the player has had no vehicle yet; say which: vehicle = \"...\""};
+    return std::nullopt;
+  }
+
+private:
+  std::optional<Refusal> player(const ScenarioEvent& e) {
+    if (e.leave || e.enter || e.switchTo) {
+      const char* key = e.leave ? "leave" : e.enter ? "enter" : "switchTo";
+      if (dead_) return Refusal{key, {}, "the player is dead"};
+      if (e.leave && !std::exchange(in_, std::nullopt))
+        return Refusal{key, {}, "the player is on foot already"};
+      for (const auto* name : {&e.enter, &e.switchTo})
+        if (*name) {
+          if (in_ == **name)
+            return Refusal{name == &e.enter ? "enter" : "switchTo",
+                           {},
+                           "the player is in " + **name + " already"};
+          in_ = last_ = **name;
+        }
+    }
+    if (e.die && std::exchange(dead_, true))
+      return Refusal{"die", {}, "the player is dead already"};
+    if (e.respawn && !std::exchange(dead_, false))
+      return Refusal{"respawn", {}, "the player is alive"};
+    if (e.respawn) in_.reset();
+    return std::nullopt;
+  }
+
+  std::optional<std::string> in_, last_; // the vehicle in use; the last one entered
+  bool dead_, ini_;
+  std::set<std::int32_t> held_; // pad controls
+};
+
 class Loader {
 public:
   Loader(const toml::table& root, Scenario& scenario)
@@ -288,6 +385,7 @@ public:
       readPlayer(*node->as_table());
     }
     forEachTable(root_, "event", top_, [&](const toml::table& t) { readEvent(t); });
+    checkEventsCanHappen();
     forEachTable(root_, "expect", top_, [&](const toml::table& t) { readExpectation(t); });
   }
 
@@ -352,19 +450,40 @@ private:
     s_.throttle = t.boolean("throttle").value_or(false);
   }
 
-  // A time in the run; a point in time must also fall on a frame (the last one starts a little
-  // before the end), while the end of a span may be the end of the run itself.
-  double readTime(const TableReader& t, const std::string& key, bool spanEnd = false) const {
+  // The last frame's start as a time that names it: three decimals, more where those would
+  // round up to the frame after it (frames a fraction of a millisecond long).
+  std::string lastFrameText() const {
+    const std::uint64_t last = s_.frameCount() - 1;
+    double scale = 1000.0;
+    for (int decimals = 3; decimals <= 9; ++decimals, scale *= 10.0)
+      if (const double near = std::round(s_.timeOf(last) * scale) / scale; s_.frameAt(near) == last)
+        return fixedText(near, decimals);
+    return shortestText(s_.timeOf(last));
+  }
+
+  // A time in the run. A point in time acts at (or checks) the first frame starting at or after
+  // it, so it must come no later than the last frame's start; the end of a span may be the end
+  // of the run itself.
+  double readTime(const TableReader& t, const std::string& key, bool spanEnd = false,
+                  const char* hint = "") const {
     const std::optional<double> time = t.number(key, 0.0, 86400.0);
     if (!time) t.fail(0, "missing " + key + " = <seconds>");
-    const std::string said = key + " = " + TableReader::formatValue(*time) + " s";
-    if (*time > s_.duration)
-      t.fail(*t.get(key), said + " is past the end of the run (duration = " +
-                              TableReader::formatValue(s_.duration) + " s)");
+    const std::string said = key + " = " + numberText(*time) + " s";
+    const std::string run = ": the run lasts " + numberText(s_.duration) +
+                            " s, its last frame starts at " + lastFrameText() + " s" + hint;
+    if (*time > s_.duration) t.fail(*t.get(key), said + " is past the end" + run);
     if (!spanEnd && s_.frameAt(*time) >= s_.frameCount())
-      t.fail(*t.get(key), said + " comes after the last frame, which starts at " +
-                              formatSeconds(s_.timeOf(s_.frameCount() - 1)) + " s");
+      t.fail(*t.get(key), said + " is after the last frame" + run);
     return *time;
+  }
+
+  // An expectation's at: a time, or "end" for the last frame.
+  double readCheckTime(const TableReader& t) const {
+    const toml::node& node = *t.get("at");
+    if (!node.is_string()) return readTime(t, "at", false, "; at = \"end\" checks the last frame");
+    if (node.value<std::string>() != "end")
+      t.fail(node, "at = " + givenText(node) + " is neither a time in seconds nor \"end\"");
+    return s_.timeOf(s_.frameCount() - 1);
   }
 
   void readEvent(const toml::table& table) {
@@ -399,6 +518,26 @@ private:
              "vehicle names which vehicle speed, cruiseSpeed, inAir or onAllWheels "
              "change, but there is none of them");
     s_.events.push_back(std::move(e));
+    eventTables_.push_back(&table);
+  }
+
+  // In the order the run acts them: by time, in file order within a time.
+  void checkEventsCanHappen() const {
+    std::vector<std::size_t> order(s_.events.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return s_.events[a].at < s_.events[b].at;
+    });
+    EventState state(s_);
+    for (const std::size_t i : order) {
+      const std::optional<EventState::Refusal> refused = state.act(s_.events[i]);
+      if (!refused) continue;
+      const TableReader t(*eventTables_[i], s_.source, "[[event]]", eventKeys);
+      const toml::node& node = *t.get(refused->key);
+      t.fail(node, std::string(refused->key) + " = " +
+                       (refused->value.empty() ? givenText(node) : refused->value) +
+                       " cannot happen at " + numberText(s_.events[i].at) + " s: " + refused->why);
+    }
   }
 
   void readExpectation(const toml::table& table) {
@@ -407,7 +546,7 @@ private:
     e.line = static_cast<int>(t.lineOf());
     if (t.has("at")) {
       if (t.has("from") || t.has("to")) t.fail(*t.get("at"), "use either at, or from and to");
-      e.from = e.to = readTime(t, "at");
+      e.from = e.to = readCheckTime(t);
     } else {
       if (!t.has("from") || !t.has("to"))
         t.fail(0, "an [[expect]] needs at = <seconds>, or from and to");
@@ -456,7 +595,8 @@ private:
       };
       const toml::array* pair = node->as_array();
       if (pair && pair->size() != 2)
-        t.fail(*node, "count must be a number of calls or [low, high]");
+        t.fail(*node, "count must be a number of calls or [low, high], not a list of " +
+                          std::to_string(pair->size()));
       e.count = pair ? std::pair{whole((*pair)[0]), whole((*pair)[1])}
                      : std::pair{whole(*node), whole(*node)};
       if (e.count->first > e.count->second) t.fail(*node, "count: low is above high");
@@ -469,8 +609,9 @@ private:
     const toml::array* list = node.as_array();
     const std::string kinds = "(" + std::to_string(native.argCount()) + " for " + e.native + ")";
     if (!list || list->size() != static_cast<std::size_t>(native.argCount()))
-      t.fail(node,
-             "args must be a list with one entry per argument " + kinds + "; \"*\" takes anything");
+      t.fail(node, "args must be a list with one entry per argument " + kinds + ", not " +
+                       (list ? std::to_string(list->size()) : givenText(node)) +
+                       "; \"*\" takes anything");
     for (int i = 0; i < native.argCount(); ++i) {
       const toml::node& item = (*list)[static_cast<std::size_t>(i)];
       const char kind = native.args[i];
@@ -479,15 +620,15 @@ private:
       if (item.value<std::string>() == "*") {
       } else if ((kind == 'i' || kind == 'f') && (item.is_number() || item.is_array())) {
         check.kind = ArgumentCheck::Kind::Range;
-        check.range = t.rangeOf(which, item);
-      } else if (kind == 'b' && item.is_boolean()) {
+        check.range = argumentRange(t, which, item, kind);
+      } else if (kind == 'b' && (item.is_boolean() || zeroOrOne(item))) {
         check.kind = ArgumentCheck::Kind::Flag;
-        check.flag = *item.value<bool>();
+        check.flag = item.is_boolean() ? *item.value<bool>() : *item.value<std::int64_t>() == 1;
       } else if (kind == 's' && item.is_string()) {
         check.kind = ArgumentCheck::Kind::Text;
         check.text = *item.value<std::string>();
       } else {
-        const char* wanted = kind == 'b'   ? "true, false or \"*\""
+        const char* wanted = kind == 'b'   ? "true, false, 1, 0 or \"*\""
                              : kind == 's' ? "a text it contains, or \"*\""
                              : kind == 'p' ? "\"*\" (it is an address)"
                                            : "a number, [low, high] or \"*\"";
@@ -497,9 +638,36 @@ private:
     }
   }
 
+  // How --trace writes a boolean argument.
+  static bool zeroOrOne(const toml::node& item) {
+    return item.is_integer() &&
+           (*item.value<std::int64_t>() == 0 || *item.value<std::int64_t>() == 1);
+  }
+
+  // An argument's range in the argument's own type: a float's bounds are the 32-bit floats they
+  // name, so that the shortest texts --trace writes match exactly; an integer's must take in a
+  // 32-bit whole number.
+  static std::pair<double, double> argumentRange(const TableReader& t, const std::string& which,
+                                                 const toml::node& item, char kind) {
+    const std::pair<double, double> written = t.rangeOf(which, item);
+    std::string why = TableReader::neverHolds(written);
+    std::pair<double, double> range = written;
+    if (why.empty() && kind == 'f') {
+      range = {static_cast<float>(written.first), static_cast<float>(written.second)};
+      if (!TableReader::neverHolds(range).empty()) why = "it is beyond the largest 32-bit float";
+    }
+    if (why.empty() && kind == 'i' &&
+        (std::ceil(range.first) > std::floor(range.second) || range.first > INT32_MAX ||
+         range.second < INT32_MIN))
+      why = "the argument is a 32-bit whole number";
+    if (!why.empty()) t.neverHold(which, item, written, why);
+    return range;
+  }
+
   const toml::table& root_;
   Scenario& s_;
   TableReader top_;
+  std::vector<const toml::table*> eventTables_; // beside s_.events, for the lines of their keys
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // Scenario files: what a good one turns into, and file:line messages for bad ones.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sim/cli/scenario_file.h"
 
 namespace {
@@ -90,14 +92,12 @@ TEST(ScenarioLoaderTest, FaultsNameFileLineAndProblem) {
        "s.toml:2: unknown key \"frmeMs\" in the scenario; did you mean \"frameMs\"?"},
       {"duration = 5\n[[event]]\nat = 1\nkeydown = \"W\"\n",
        "s.toml:4: unknown key \"keydown\" in [[event]]; did you mean \"keyDown\"?"},
-      {"duration = \"long\"\n", "s.toml:1: duration must be a number, not a string"},
+      {"duration = \"long\"\n", "s.toml:1: duration = \"long\" is not a number"},
       {"duration = 5\n[[event]]\nat = 1\nkeyTap = \"f5\"\n",
        "s.toml:4: unknown key name \"f5\"; did you mean \"F5\"?"},
       {"[[event]]\nat = 1\nenter = \"bus\"\n", "s.toml:3: no vehicle named \"bus\""},
       {"duration = 5\n[[event]]\nat = 7\nthrottle = true\n",
-       "s.toml:3: at = 7 s is past the end of the run (duration = 5 s)"},
-      {"duration = 1\n[[expect]]\nat = 0.99\nmodActive = true\n",
-       "s.toml:3: at = 0.99 s comes after the last frame, which starts at 0.983 s"},
+       "s.toml:3: at = 7 s is past the end: the run lasts 5 s, its last frame starts at 4.983 s"},
       {"[[event]]\nat = 1\n", "s.toml:1: this [[event]] has a time but nothing happens in it"},
       {"[[expect]]\nat = 1\n", "s.toml:1: this [[expect]] checks nothing"},
       {"[[expect]]\nfrom = 1\nto = 2\ncalled = \"DRAW_RECTS\"\n",
@@ -189,4 +189,223 @@ args = ["*", "Boost", "*", false]
   EXPECT_EQ(sound.args[1].text, "Boost");
   EXPECT_EQ(sound.args[3].kind, ArgumentCheck::Kind::Flag);
   EXPECT_FALSE(sound.args[3].flag);
+}
+
+// Every time names a frame: the first one starting at or after it. The messages say where the
+// run's last frame starts and where the run ends, in a time that tells the two apart.
+TEST(ScenarioLoaderTest, TimesPastTheLastFrameSayWhereItStartsAndWhereTheRunEnds) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"duration = 1\n[[expect]]\nat = 0.99\nmodActive = true\n",
+       "s.toml:3: at = 0.99 s is after the last frame: the run lasts 1 s, its last frame starts "
+       "at 0.983 s; at = \"end\" checks the last frame"},
+      {"duration = 12\nframeMs = 0.1\n[[event]]\nat = 12\nthrottle = true\n",
+       "s.toml:4: at = 12 s is after the last frame: the run lasts 12 s, its last frame starts "
+       "at 11.9999 s"},
+      {"duration = 12\nframeMs = 0.1\n[[event]]\nat = 12.5\nthrottle = true\n",
+       "s.toml:4: at = 12.5 s is past the end: the run lasts 12 s, its last frame starts at "
+       "11.9999 s"},
+      {"duration = 2\n[[expect]]\nfrom = 1\nto = 2.5\nmodActive = true\n",
+       "s.toml:4: to = 2.5 s is past the end: the run lasts 2 s, its last frame starts at 1.983 s"},
+      {"[[expect]]\nat = \"start\"\nmodActive = true\n",
+       "s.toml:2: at = \"start\" is neither a time in seconds nor \"end\""},
+      {"[[event]]\nat = \"end\"\nthrottle = true\n", "s.toml:2: at = \"end\" is not a number"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+  // The last frame is the latest time a file can name.
+  EXPECT_EQ(errorOf("duration = 12\nframeMs = 0.1\n[[event]]\nat = 11.9999\nthrottle = true\n"),
+            "(no error)");
+}
+
+TEST(ScenarioLoaderTest, AtEndChecksTheLastFrame) {
+  for (const double frameMs : {1000.0 / 60, 0.1, 250.0, 1000.0}) {
+    const Scenario s = parseScenario("duration = 1.5\nframeMs = " + std::to_string(frameMs) +
+                                         "\n[[expect]]\nat = \"end\"\nmodActive = false\n",
+                                     "s.toml");
+    ASSERT_EQ(s.expectations.size(), 1u);
+    EXPECT_EQ(s.frameAt(s.expectations[0].from), s.frameCount() - 1) << frameMs;
+    EXPECT_EQ(s.expectations[0].to, s.expectations[0].from);
+  }
+}
+
+// Values given where another kind belongs are named as written.
+TEST(ScenarioLoaderTest, WrongKindsSayWhatWasGiven) {
+  struct Case {
+    std::string text, error;
+  };
+  const Case cases[] = {
+      {"startTick = 1.5\n", "s.toml:1: startTick = 1.5 is not a whole number"},
+      {"startTick = 1e300\n", "s.toml:1: startTick = 1e+300 is not a whole number"},
+      {"duration = true\n", "s.toml:1: duration = true is not a number"},
+      {"duration = [1]\n", "s.toml:1: duration is a list, not a number"},
+      {"duration = 1979-05-27\n", "s.toml:1: duration is a date or time, not a number"},
+      {"[[vehicle]]\nname = \"x\"\ninAir = 1\n", "s.toml:3: inAir = 1 is not true or false"},
+      {"[[vehicle]]\nname = 7\n", "s.toml:2: name = 7 is not a string"},
+      {"resolution = 1280\n", "s.toml:1: resolution = 1280 is not [width, height] in pixels"},
+      {"resolution = [1280]\n",
+       "s.toml:1: resolution must be [width, height] in pixels, not a list of 1"},
+      {"resolution = [1280.5, 720]\n", "s.toml:1: resolution width = 1280.5 is not a whole number"},
+      {"[[event]]\nat = 1\ncontrolDown = [190, 1.5]\n",
+       "s.toml:3: controlDown = 1.5 is not a whole number"},
+      {"[[event]]\nat = 1\nkeyTap = true\n",
+       "s.toml:3: keyTap = true is not a key name, a virtual-key code or a list of them"},
+      {"name = \"" + std::string(60, 'n') + "\"\ndescription = 3\n",
+       "s.toml:2: description = 3 is not a string"},
+      {"description = \"" + std::string(60, 'd') + "\"\nduration = \"" + std::string(50, 'x') +
+           "\"\n",
+       "s.toml:2: duration = \"" + std::string(40, 'x') + "\"... is not a number"},
+      {"[[expect]]\nat = 1\nreserve = [1, 2, 3]\n",
+       "s.toml:3: reserve must be one number or [low, high], not a list of 3"},
+      {"[[expect]]\nat = 1\nnative = \"DRAW_RECT\"\ncount = [1, 2, 3]\n",
+       "s.toml:4: count must be a number of calls or [low, high], not a list of 3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+}
+
+TEST(ScenarioLoaderTest, ChecksThatCanNeverHoldAreRefused) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"reserve = inf", "3: reserve = inf can never hold: no value is infinite (inf and -inf only "
+                        "stand for an open end, as in [0, inf])"},
+      {"speedKmh = nan", "3: speedKmh = nan can never hold: nothing equals nan"},
+      {"speed = -nan", "3: speed = nan can never hold: nothing equals nan"},
+      {"reserve = [0, nan]", "3: reserve = [0, nan] can never hold: nothing equals nan"},
+      {"speed = [-inf, -inf]", "3: speed = [-inf, -inf] can never hold: no value is infinite"},
+      {"speedKmh = [inf, inf]", "3: speedKmh = [inf, inf] can never hold: no value is infinite"},
+      {"native = \"SET_VEHICLE_FORWARD_SPEED\"\nargs = [\"*\", 1e39]",
+       "4: args: argument 2 of SET_VEHICLE_FORWARD_SPEED = 1e+39 can never hold: it is beyond the "
+       "largest 32-bit float"},
+      {"native = \"SET_VEHICLE_FORWARD_SPEED\"\nargs = [\"*\", nan]",
+       "4: args: argument 2 of SET_VEHICLE_FORWARD_SPEED = nan can never hold: nothing equals nan"},
+      {"native = \"PLAY_SOUND_FRONTEND\"\nargs = [1.5, \"*\", \"*\", \"*\"]",
+       "4: args: argument 1 of PLAY_SOUND_FRONTEND = 1.5 can never hold: the argument is a 32-bit "
+       "whole number"},
+      {"native = \"PLAY_SOUND_FRONTEND\"\nargs = [[1.2, 1.8], \"*\", \"*\", \"*\"]",
+       "4: args: argument 1 of PLAY_SOUND_FRONTEND = [1.2, 1.8] can never hold: the argument is a "
+       "32-bit whole number"},
+      {"native = \"PLAY_SOUND_FRONTEND\"\nargs = [5000000000, \"*\", \"*\", \"*\"]",
+       "4: args: argument 1 of PLAY_SOUND_FRONTEND = 5e+09 can never hold: the argument is a "
+       "32-bit "
+       "whole number"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("[[expect]]\nat = 1\n") + c.text + "\n";
+    const std::string error = errorOf(text);
+    EXPECT_EQ(error.rfind(std::string("s.toml:") + c.error, 0), 0u) << text << "\n got: " << error;
+  }
+  // An open end is no bound at all.
+  const Scenario s = parseScenario(
+      "[[expect]]\nat = 1\nreserve = [0, inf]\nspeed = [-inf, 30]\n"
+      "[[expect]]\nat = 1\nnative = \"PLAY_SOUND_FRONTEND\"\nargs = [[-inf, inf], \"*\", \"*\", "
+      "\"*\"]\n",
+      "s.toml");
+  EXPECT_EQ(s.expectations[0].reserve->second, HUGE_VAL);
+  EXPECT_EQ(s.expectations[0].speed->first, -HUGE_VAL);
+  EXPECT_EQ(s.expectations[1].args[0].range.first, -HUGE_VAL);
+}
+
+// --trace writes a boolean argument as 0 or 1 and a float as the shortest text of that float:
+// both read back as the very argument.
+TEST(ScenarioLoaderTest, ArgumentsAsTheTraceWritesThem) {
+  const Scenario s = parseScenario(R"([[expect]]
+at = 1
+native = "END_TEXT_COMMAND_THEFEED_POST_TICKER"
+args = [1,0]
+[[expect]]
+at = 1
+native = "SET_VEHICLE_FORWARD_SPEED"
+args = [1,42.445984]
+)",
+                                   "s.toml");
+  EXPECT_EQ(s.expectations[0].args[0].kind, ArgumentCheck::Kind::Flag);
+  EXPECT_TRUE(s.expectations[0].args[0].flag);
+  EXPECT_FALSE(s.expectations[0].args[1].flag);
+  const std::pair<double, double> speed = s.expectations[1].args[1].range;
+  EXPECT_EQ(speed.first, static_cast<double>(42.445984f));
+  EXPECT_EQ(speed.second, static_cast<double>(42.445984f));
+  EXPECT_EQ(errorOf("[[expect]]\nat = 1\nnative = \"END_TEXT_COMMAND_THEFEED_POST_TICKER\"\n"
+                    "args = [2, \"*\"]\n"),
+            "s.toml:4: args: argument 1 of END_TEXT_COMMAND_THEFEED_POST_TICKER must be true, "
+            "false, 1, 0 or \"*\"");
+  EXPECT_EQ(errorOf("[[expect]]\nat = 1\nnative = \"END_TEXT_COMMAND_THEFEED_POST_TICKER\"\n"
+                    "args = [1.0, \"*\"]\n"),
+            "s.toml:4: args: argument 1 of END_TEXT_COMMAND_THEFEED_POST_TICKER must be true, "
+            "false, 1, 0 or \"*\"");
+}
+
+// The player and the settings file as the events leave them, in time order: an action that
+// could not happen then is refused at its own line.
+TEST(ScenarioLoaderTest, ActionsTheMomentRulesOutAreRefused) {
+  const std::string world =
+      "ini = \"\"\n[[vehicle]]\nname = \"car\"\n[[vehicle]]\nname = \"van\"\n";
+  struct Case {
+    const char* text; // after world; the fault is on line 6 + its line here
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[[event]]\nat = 1\nleave = true\n",
+       "8: leave = true cannot happen at 1 s: the player is on foot already"},
+      {"[player]\nvehicle = \"car\"\n[[event]]\nat = 1\nleave = true\n[[event]]\nat = 2\n"
+       "leave = true\n",
+       "13: leave = true cannot happen at 2 s: the player is on foot already"},
+      {"[player]\nvehicle = \"car\"\n[[event]]\nat = 1\nenter = \"car\"\n",
+       "10: enter = \"car\" cannot happen at 1 s: the player is in car already"},
+      {"[player]\nvehicle = \"car\"\n[[event]]\nat = 1\nswitchTo = \"van\"\nenter = \"van\"\n",
+       "10: switchTo = \"van\" cannot happen at 1 s: the player is in van already"},
+      {"[player]\ndead = true\n[[event]]\nat = 1\ndie = true\n",
+       "10: die = true cannot happen at 1 s: the player is dead already"},
+      {"[[event]]\nat = 1\nrespawn = true\n",
+       "8: respawn = true cannot happen at 1 s: the player is alive"},
+      {"[player]\nvehicle = \"car\"\ndead = true\n[[event]]\nat = 1\nswitchTo = \"van\"\n",
+       "11: switchTo = \"van\" cannot happen at 1 s: the player is dead"},
+      {"[[event]]\nat = 1\nremoveIni = true\n[[event]]\nat = 2\nremoveIni = true\n",
+       "11: removeIni = true cannot happen at 2 s: there is no quillon.ini to remove"},
+      // In time order, not file order: the later line acts first.
+      {"[[event]]\nat = 2\nremoveIni = true\n[[event]]\nat = 1\nremoveIni = true\n",
+       "8: removeIni = true cannot happen at 2 s: there is no quillon.ini to remove"},
+      {"[[event]]\nat = 1\ncontrolDown = [190, 191, 190]\n",
+       "8: controlDown = 190 cannot happen at 1 s: it is held already"},
+      {"[[event]]\nat = 1\ncontrolDown = 191\ncontrolUp = [191, 190]\n",
+       "9: controlUp = 190 cannot happen at 1 s: it is not held"},
+      {"[[event]]\nat = 1\ncruiseSpeed = 30\n",
+       "8: cruiseSpeed = 30 cannot happen at 1 s: the player has had no vehicle yet; say which: "
+       "vehicle = \"...\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf(world + c.text), std::string("s.toml:") + c.error) << c.text;
+
+  // What each action needs is there, set up by the actions before it (several in one event act
+  // in the order the runner acts them).
+  const Scenario s = parseScenario(world + R"([[event]]
+at = 1
+removeIni = true
+controlDown = 191
+controlUp = 191
+enter = "car"
+die = true
+respawn = true
+[[event]]
+at = 2
+ini = "[CONFIGURATION]\n"
+removeIni = true
+switchTo = "van"
+speed = 5
+[[event]]
+at = 3
+leave = true
+inAir = true
+[[event]]
+at = 3
+enter = "van"
+)",
+                                   "s.toml");
+  EXPECT_EQ(s.events.size(), 4u);
 }

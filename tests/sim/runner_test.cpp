@@ -159,11 +159,14 @@ TEST(ScenarioRunnerTest, TheClockStartsWhereTheScenarioSaysAndWraps) {
 }
 
 TEST(ScenarioRunnerTest, SetupFaultsStopTheRunWithExitTwo) {
-  const RunResult noVehicle = run(R"(duration = 1
-[[event]]
-at = 0.5
-speed = 10
-)");
+  // The loader refuses this; a scenario built another way meets the runner's own check.
+  Scenario onFoot = parseScenario("duration = 1\n", "t.toml");
+  ScenarioEvent speed;
+  speed.at = 0.5;
+  speed.line = 2;
+  speed.speed = 10.0f;
+  onFoot.events.push_back(speed);
+  const RunResult noVehicle = runScenario(onFoot, {.pluginPath = QUILLON_PLUGIN_PATH});
   EXPECT_EQ(noVehicle.exitCode(), 2);
   EXPECT_EQ(noVehicle.setupError,
             "t.toml:2: at 0.500 s the player has no vehicle to change; name one "
@@ -304,5 +307,32 @@ TEST(ScenarioRunnerTest, TimelineSaysWhenTheScreenIsTooShortForTheGauge) {
     expected.push_back("gauge drawn below the bottom of the 1024x640 screen: the player sees none "
                        "of it (it needs a screen about 690 pixels high)");
     EXPECT_EQ(lines, expected) << c.resolution;
+  }
+}
+
+// An args line copied from --trace holds for the call it was copied from: booleans as 0 and 1,
+// floats as their shortest text.
+TEST(ScenarioRunnerTest, ArgumentsCopiedFromTheTraceHold) {
+  const std::string drive = "duration = 3\n" + std::string(onIni) + R"([[event]]
+at = 2
+keyDown = ["SHIFT", "W"]
+)";
+  std::ostringstream trace;
+  TraceWriter writer(trace);
+  ASSERT_EQ(run(drive, &writer).exitCode(), 0);
+  for (const std::string native : {"SET_VEHICLE_FORWARD_SPEED", "PLAY_SOUND_FRONTEND",
+                                   "END_TEXT_COMMAND_THEFEED_POST_TICKER"}) {
+    const std::string text = trace.str();
+    const std::size_t call = text.find("\"native\":\"" + native + "\"");
+    ASSERT_NE(call, std::string::npos) << native;
+    const std::size_t line = text.rfind('\n', call) + 1;
+    const int frame = std::stoi(text.substr(line + 9)); // {"frame":N
+    const std::size_t args = text.find("\"args\":", call) + 7;
+    const std::string copied = text.substr(args, text.find(",\"result\"", args) - args);
+    const RunResult checked =
+        run(drive + "[[expect]]\nfrom = " + std::to_string((frame - 0.5) / 60) +
+            "\nto = " + std::to_string((frame + 0.5) / 60) + "\nnative = \"" + native +
+            "\"\nargs = " + copied + "\n");
+    EXPECT_EQ(checked.exitCode(), 0) << copied << messages(checked);
   }
 }

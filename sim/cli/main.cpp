@@ -8,6 +8,8 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -71,6 +73,29 @@ bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
   return false;
 }
 
+// A time in seconds from the start of the run, said plainly when it is not one.
+const CLI::Validator seconds(
+    [](std::string& text) -> std::string {
+      double value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, fault] = std::from_chars(text.data(), end, value);
+      if (fault != std::errc() || stop != end || !std::isfinite(value))
+        return "\"" + text + "\" is not a time in seconds";
+      return value < 0 ? text + " s is before the start of the run" : std::string();
+    },
+    "SECONDS");
+
+// CLI11's words for an option given twice name no option; these do.
+int parseError(const CLI::App& app, const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (error.get_name() == "ArgumentMismatch" && what.find("At Most 1") != std::string::npos) {
+    std::cerr << "quillon-sim: " << what.substr(0, what.find(':'))
+              << " is given more than once; give it once\n";
+    return 2;
+  }
+  return app.exit(error) == 0 ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,10 +131,10 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->type_name("NAME,...");
   runApp->add_option("--trace-from", run.traceFrom, "The trace starts at this time (seconds)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds)
       ->type_name("SECONDS");
   runApp->add_option("--trace-to", run.traceTo, "The trace ends after this time (seconds)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds)
       ->type_name("SECONDS");
   runApp
       ->add_option("--events", run.events,
@@ -195,7 +220,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
+    return parseError(app, error);
   }
   if (*helpApp) {
     const CLI::App* topic = &app;
@@ -206,7 +231,9 @@ int main(int argc, char** argv) {
                   << ")\n";
         return 2;
       }
-    std::cout << topic->help();
+    // Formatted directly: App::help() would show the help subcommand's own text, or "Usage: run".
+    const std::string usage = topic == &app ? app.get_name() : "quillon-sim " + topic->get_name();
+    std::cout << app.get_formatter()->make_help(topic, usage, CLI::AppFormatMode::Normal);
     return 0;
   }
   if (*runApp) {

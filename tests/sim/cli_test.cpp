@@ -201,6 +201,9 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
        "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one run, "
        "and 2 scenarios were given"},
       {"run /nonexistent.toml", "/nonexistent.toml: no such scenario file or folder"},
+      {"run --trace t.jsonl --trace-from -1", "--trace-from: -1 s is before the start of the run"},
+      {"run --trace t.jsonl --trace-to abc", "--trace-to: \"abc\" is not a time in seconds"},
+      {"run --plot a.svg --plot b.svg", "--plot is given more than once; give it once"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c.arguments);
@@ -239,10 +242,12 @@ TEST_F(CliTest, VersionAndHelp) {
   const Outcome version = run("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output, "quillon-sim " QUILLON_VERSION_EXPECTED "\n");
-  for (const char* help : {"help", "help run", "--help"}) {
+  for (const auto& [help, usage] : {std::pair{"help", "Usage: quillon-sim [OPTIONS] SUBCOMMAND"},
+                                    {"help run", "Usage: quillon-sim run [OPTIONS]"},
+                                    {"--help", "Usage: quillon-sim [OPTIONS] SUBCOMMAND"}}) {
     const Outcome outcome = run(help);
     EXPECT_EQ(outcome.exitCode, 0) << help;
-    EXPECT_NE(outcome.output.find("Usage:"), std::string::npos) << help << outcome.output;
+    EXPECT_NE(outcome.output.find(usage), std::string::npos) << help << outcome.output;
   }
 }
 

@@ -28,7 +28,7 @@ void watchInterrupts() {
 #ifdef _WIN32
   SetConsoleCtrlHandler(noteControl, TRUE);
 #else
-  struct sigaction action = {};
+  struct sigaction action = {}; // no SA_RESTART: a wait for a child wakes for the signal
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/cli/interrupt.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -81,9 +83,6 @@ int runQuietly(const std::vector<std::string>& arguments) {
   return WEXITSTATUS(status);
 }
 
-volatile sig_atomic_t noted = 0;
-extern "C" void noteSignal(int signal) { noted = signal; }
-
 // Runs Wine with quillon-sim.exe to its end, passing on Ctrl+C and SIGTERM as the console's Ctrl+C
 // (Wine ends a Windows program at once on SIGTERM, with exit code 0): the .exe stops as the Linux
 // build does, and exits 130; a SIGTERM here makes that 143, as the Linux build says.
@@ -92,19 +91,15 @@ int runWine(std::vector<std::string>& arguments) {
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  struct sigaction action = {}; // no SA_RESTART: the wait below wakes for the signal
-  action.sa_handler = noteSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  watchInterrupts(); // without SA_RESTART: the wait below wakes for the signal
   pid_t child = 0;
   if (const int failed = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ))
     return -failed;
   int status = 0, passedOn = 0;
   for (;;) {
-    if (noted && !passedOn) {
+    if (interruptSignal() && !passedOn) {
       kill(child, SIGINT);
-      passedOn = noted;
+      passedOn = interruptSignal();
     }
     if (waitpid(child, &status, 0) == child) break;
     if (errno != EINTR) return 2;
@@ -138,9 +133,9 @@ int runUnderWine(int argc, char** argv, const fs::path& self) {
   setenv("WINEDEBUG", "-all", 0);
   setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
   unsetenv("DISPLAY");
-  // wineboot stamps the prefix when it has made it; its registry is written only when the Wine
-  // server of the first run ends, so that is no sign of a prefix being there.
-  if (!fs::exists(prefix / ".update-timestamp")) {
+  // Wine stamps a prefix it has made; the registry alone is written only when the first run's
+  // Wine server ends, and would call every run until then the first.
+  if (!fs::exists(prefix / ".update-timestamp") && !fs::exists(prefix / "system.reg")) {
     std::cerr << "quillon-sim: making a Wine prefix in " << prefix.string()
               << " (the first time only: a few seconds)\n";
     std::error_code ignored;

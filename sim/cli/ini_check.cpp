@@ -256,11 +256,11 @@ private:
 };
 
 // The plug-in itself reads the file: one frame of a run whose quillon.ini is a copy of it.
-bool readThroughPlugin(const std::string& path, const std::string& pluginPath, Settings& settings,
+bool readThroughPlugin(const UserPath& file, const std::string& pluginPath, Settings& settings,
                        std::string& error) {
   Scenario scenario;
-  scenario.source = path;
-  scenario.iniFile = fs::absolute(path).string();
+  scenario.source = file.typed();
+  scenario.iniFile = file.fileText();
   scenario.duration = scenario.frameMs / 1000.0; // one frame
   ScenarioRun run(scenario, {.pluginPath = pluginPath, .recordCalls = false});
   if (run.start() && run.step()) {
@@ -268,7 +268,7 @@ bool readThroughPlugin(const std::string& path, const std::string& pluginPath, S
     if (plugin.settingsLoaded)
       settings = *plugin.settings;
     else
-      error = "the plug-in did not read " + path + " (it did not find it as quillon.ini)";
+      error = "the plug-in did not read " + file.typed() + " (it did not find it as quillon.ini)";
   }
   const RunResult result = run.finish();
   if (error.empty()) error = result.setupError + result.pluginError;
@@ -295,37 +295,40 @@ void printSettings(std::ostream& out, const std::string& path, const Settings& s
 
 } // namespace
 
-bool checkIniFile(const std::string& path, const std::string& pluginPath, IniCheck& check,
+bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck& check,
                   std::string& error) {
+  const std::string& path = file.typed();
+  const std::string read = file.fileText();
   std::error_code code;
-  if (fs::is_directory(path, code)) {
+  if (fs::is_directory(read, code)) {
     error = "cannot read " + path + ": it is a directory";
     return false;
   }
-  if (!fs::exists(path, code)) {
+  if (!fs::exists(read, code)) {
     error = "cannot read " + path + ": no such file";
     return false;
   }
   check = IniCheck{};
-  if (!readThroughPlugin(path, pluginPath, check.settings, error)) return false;
+  if (!readThroughPlugin(file, pluginPath, check.settings, error)) return false;
   Warnings warnings;
   Layout layout(warnings);
-  if (!walkProfile(path.c_str(), [&](const ProfileLine& line) { layout.see(line); })) {
+  if (!walkProfile(read.c_str(), [&](const ProfileLine& line) { layout.see(line); })) {
     error = "cannot read " + path;
     return false;
   }
-  // Given a bare file name, Windows' profile calls look in the Windows directory: name the
-  // file with its folder, as the plug-in's own .\quillon.ini does.
-  Values(fs::absolute(path).string(), layout, check.settings, warnings).check();
+  // Given a bare file name, Windows' profile calls look in the Windows directory: the file is
+  // read by its absolute path, as the plug-in's own .\quillon.ini names its folder.
+  Values(read, layout, check.settings, warnings).check();
   warnings.finish(check);
   return true;
 }
 
-int runIniCommand(const std::string& path, const std::string& pluginPath, bool json,
+int runIniCommand(const UserPath& file, const std::string& pluginPath, bool json,
                   std::ostream& out, std::ostream& err) {
   IniCheck check;
   std::string error;
-  if (!checkIniFile(path, pluginPath, check, error)) {
+  const std::string& path = file.typed();
+  if (!checkIniFile(file, pluginPath, check, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }

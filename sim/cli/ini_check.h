@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "sim/core/user_path.h"
 
 struct IniWarning {
   std::size_t line = 0; // 0 when it is about the whole file
@@ -21,10 +22,10 @@ struct IniCheck {
 // Runs the plug-in for one frame with a copy of the file as its quillon.ini and reads its settings
 // record, then explains it from the profile reader's own view of the file. False (with why) when
 // the file cannot be read or the plug-in cannot run.
-bool checkIniFile(const std::string& path, const std::string& pluginPath, IniCheck& check,
+bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck& check,
                   std::string& error);
 
 // The command: settings on out (plain or one JSON object), warnings on err. 0, or 2 when the
 // file cannot be read or the plug-in cannot run.
-int runIniCommand(const std::string& path, const std::string& pluginPath, bool json,
+int runIniCommand(const UserPath& file, const std::string& pluginPath, bool json,
                   std::ostream& out, std::ostream& err);

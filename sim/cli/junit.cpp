@@ -13,12 +13,19 @@ std::size_t failures(const JUnitSuite& suite) {
                     [](const JUnitCase& c) { return !c.failure.empty(); }));
 }
 
+std::size_t skipped(const JUnitSuite& suite) {
+  return static_cast<std::size_t>(
+      std::count_if(suite.cases.begin(), suite.cases.end(),
+                    [](const JUnitCase& c) { return !c.skipped.empty(); }));
+}
+
 std::size_t tests(const JUnitSuite& suite) { return suite.cases.size() + !suite.error.empty(); }
 
 void writeSuite(std::ostream& out, const JUnitSuite& suite) {
   out << "  <testsuite name=\"" << xmlText(suite.name) << "\" file=\"" << xmlText(suite.file)
       << "\" tests=\"" << tests(suite) << "\" failures=\"" << failures(suite) << "\" errors=\""
-      << !suite.error.empty() << "\">\n";
+      << !suite.error.empty() << "\""
+      << (skipped(suite) ? " skipped=\"" + std::to_string(skipped(suite)) + "\"" : "") << ">\n";
   const std::string where =
       " classname=\"" + xmlText(suite.name) + "\" file=\"" + xmlText(suite.file) + "\"";
   if (!suite.error.empty())
@@ -27,11 +34,12 @@ void writeSuite(std::ostream& out, const JUnitSuite& suite) {
   for (const JUnitCase& c : suite.cases) {
     out << "    <testcase name=\"" << xmlText(c.name) << "\"" << where << " line=\"" << c.line
         << "\"";
-    if (c.failure.empty()) {
+    if (c.failure.empty() && c.skipped.empty()) {
       out << "/>\n";
       continue;
     }
-    out << ">\n      <failure message=\"" << xmlText(c.failure) << "\"/>\n    </testcase>\n";
+    out << ">\n      <" << (c.skipped.empty() ? "failure" : "skipped") << " message=\""
+        << xmlText(c.skipped.empty() ? c.failure : c.skipped) << "\"/>\n    </testcase>\n";
   }
   out << "  </testsuite>\n";
 }

@@ -9,6 +9,7 @@ struct JUnitCase {
   std::string name;
   int line = 0;
   std::string failure; // empty when it held
+  std::string skipped; // why it did not run; empty when it ran
 };
 
 struct JUnitSuite {

@@ -8,6 +8,8 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -71,6 +73,29 @@ bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
   return false;
 }
 
+// A time in seconds from the start of the run, said plainly when it is not one.
+const CLI::Validator seconds(
+    [](std::string& text) -> std::string {
+      double value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, fault] = std::from_chars(text.data(), end, value);
+      if (fault != std::errc() || stop != end || !std::isfinite(value))
+        return "\"" + text + "\" is not a time in seconds";
+      return value < 0 ? text + " s is before the start of the run" : std::string();
+    },
+    "SECONDS");
+
+// CLI11's words for an option given twice name no option; these do.
+int parseError(const CLI::App& app, const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (error.get_name() == "ArgumentMismatch" && what.find("At Most 1") != std::string::npos) {
+    std::cerr << "quillon-sim: " << what.substr(0, what.find(':'))
+              << " is given more than once; give it once\n";
+    return 2;
+  }
+  return app.exit(error) == 0 ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,25 +122,25 @@ int main(int argc, char** argv) {
                    "Scenario files (TOML; see docs/scenarios.md) and folders of them")
       ->type_name("SCENARIO.toml|FOLDER");
   runApp->add_flag("-q,--quiet", run.quiet, "Print only failures and the summary line");
-  runApp->add_option("--trace", run.tracePath, "Write every native call, one JSON object a line")
+  runApp->add_option("--trace", run.trace, "Write every native call, one JSON object a line")
       ->type_name("FILE.jsonl");
   runApp
-      ->add_option("--csv", run.csvPath, "Write one row per frame: speed, reserve, what was drawn")
+      ->add_option("--csv", run.csv, "Write one row per frame: speed, reserve, what was drawn")
       ->type_name("FILE.csv");
   runApp->add_option("--trace-natives", run.traceNatives, "The trace keeps only these natives")
       ->delimiter(',')
       ->type_name("NAME,...");
   runApp->add_option("--trace-from", run.traceFrom, "The trace starts at this time (seconds)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds)
       ->type_name("SECONDS");
   runApp->add_option("--trace-to", run.traceTo, "The trace ends after this time (seconds)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds)
       ->type_name("SECONDS");
   runApp
-      ->add_option("--events", run.eventsPath,
+      ->add_option("--events", run.events,
                    "Write the timeline, one JSON object a line, with the settings read")
       ->type_name("FILE.jsonl");
-  runApp->add_option("--plot", run.plotPath, "Draw speed and reserve over time (.svg or .png)")
+  runApp->add_option("--plot", run.plot, "Draw speed and reserve over time (.svg or .png)")
       ->type_name("FILE");
   runApp
       ->add_option("--snapshot", run.snapshots, "The HUD of the frame at TIME seconds (repeatable)")
@@ -126,12 +151,12 @@ int main(int argc, char** argv) {
                    "The HUD every STEP seconds from FROM to TO, in one picture")
       ->type_name("FROM:TO:STEP=FILE.png");
   runApp
-      ->add_option("--plugin", run.pluginPath,
+      ->add_option("--plugin", run.plugin,
                    std::string("The plug-in to load (default: ") + pluginFileName +
                        " beside quillon-sim)")
       ->type_name("PATH");
   runApp
-      ->add_option("--junit", run.junitPath,
+      ->add_option("--junit", run.junit,
                    "Write JUnit XML for CI: a test case per expectation of every scenario")
       ->type_name("FILE.xml");
 
@@ -152,24 +177,25 @@ int main(int argc, char** argv) {
               "window, Ctrl+C or SIGTERM end the drive. Exit 2 without a display.");
   playApp->add_option("scenario", play.scenarioPath, "Scenario file whose world to start from")
       ->type_name("SCENARIO.toml");
+  UserPath playRecord, playTrace, playPlugin; // resolved before the drive's folder is entered
   playApp
-      ->add_option("--record", play.options.recordPath,
+      ->add_option("--record", playRecord,
                    "Write the drive as a scenario file that quillon-sim run replays")
       ->type_name("OUT.toml");
   playApp
       ->add_flag("--expect-end", play.options.expectEnd,
                  "The recording ends with an expectation pinning the reserve, speed and switch")
       ->needs("--record");
-  playApp->add_option("--trace", play.options.tracePath, "Write every native call, as run does")
+  playApp->add_option("--trace", playTrace, "Write every native call, as run does")
       ->type_name("FILE.jsonl");
   playApp
-      ->add_option("--plugin", play.options.pluginPath,
+      ->add_option("--plugin", playPlugin,
                    std::string("The plug-in to load (default: ") + pluginFileName +
                        " beside quillon-sim)")
       ->type_name("PATH");
 #endif
 
-  std::string iniPath;
+  UserPath iniPath;
   bool json = false;
   CLI::App* iniApp = app.add_subcommand(
       "ini", "Let the plug-in read a quillon.ini and print the settings it ends up with; warnings "
@@ -177,7 +203,7 @@ int main(int argc, char** argv) {
              "cannot be read.");
   iniApp->add_option("file", iniPath, "The quillon.ini to read")->required()->type_name("FILE");
   iniApp->add_flag("--json", json, "Print one JSON object with the seven settings");
-  std::string iniPlugin;
+  UserPath iniPlugin;
   iniApp
       ->add_option("--plugin", iniPlugin,
                    std::string("The plug-in that reads it (default: ") + pluginFileName +
@@ -194,7 +220,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
+    return parseError(app, error);
   }
   if (*helpApp) {
     const CLI::App* topic = &app;
@@ -205,24 +231,28 @@ int main(int argc, char** argv) {
                   << ")\n";
         return 2;
       }
-    std::cout << topic->help();
+    // Formatted directly: App::help() would show the help subcommand's own text, or "Usage: run".
+    const std::string usage = topic == &app ? app.get_name() : "quillon-sim " + topic->get_name();
+    std::cout << app.get_formatter()->make_help(topic, usage, CLI::AppFormatMode::Normal);
     return 0;
   }
   if (*runApp) {
 #ifndef _WIN32
     if (underWine) return runUnderWine(argc, argv, thisProgram());
 #endif
-    if (run.pluginPath.empty()) run.pluginPath = defaultPluginPath();
+    if (run.plugin.empty()) run.plugin = defaultPluginPath();
     return runCommand(run);
   }
 #ifdef QUILLON_PLAY
   if (*playApp) {
-    if (play.options.pluginPath.empty()) play.options.pluginPath = defaultPluginPath();
+    play.options.recordPath = playRecord.empty() ? "" : playRecord.fileText();
+    play.options.tracePath = playTrace.empty() ? "" : playTrace.fileText();
+    play.options.pluginPath = playPlugin.empty() ? defaultPluginPath() : playPlugin.fileText();
     return playCommand(play, std::cout, std::cerr);
   }
 #endif
   if (*iniApp)
-    return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin, json,
+    return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin.fileText(), json,
                          std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 
+#include "sim/cli/interrupt.h"
 #include "sim/cli/junit.h"
 #include "sim/cli/report.h"
 #include "sim/cli/scenario_file.h"
@@ -77,13 +78,14 @@ bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::st
 struct SnapshotAsk {
   std::string written; // as the option said it
   double time = 0.0;
-  std::string path;
+  UserPath path;
 };
 
-bool parseSnapshot(const std::string& ask, SnapshotAsk& snapshot, std::string& error) {
+bool parseSnapshot(const PictureOption& option, SnapshotAsk& snapshot, std::string& error) {
+  const std::string& ask = option.written;
   const std::string said = "--snapshot " + ask + ": ";
   const std::size_t equals = ask.find('=');
-  if (equals == std::string::npos || equals == 0 || equals + 1 == ask.size()) {
+  if (equals == std::string::npos || equals == 0 || option.file.empty()) {
     error = said + "write TIME=FILE.png, e.g. --snapshot 6.0=hud.png";
     return false;
   }
@@ -97,12 +99,12 @@ bool parseSnapshot(const std::string& ask, SnapshotAsk& snapshot, std::string& e
   else if (!ask.ends_with(".png"))
     error = said + "a snapshot is written as .png";
   snapshot.written = ask;
-  snapshot.path = ask.substr(equals + 1);
+  snapshot.path = option.file;
   return error.empty() && checkOutput("--snapshot", snapshot.path, error);
 }
 
 bool checkTraceFilter(const RunCommand& c, std::string& error) {
-  if (c.tracePath.empty() && (!c.traceNatives.empty() || c.traceFrom || c.traceTo)) {
+  if (c.trace.empty() && (!c.traceNatives.empty() || c.traceFrom || c.traceTo)) {
     error = "--trace-natives, --trace-from and --trace-to choose what --trace FILE.jsonl keeps; "
             "there is no --trace";
     return false;
@@ -128,8 +130,8 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
 // Everything that can be wrong with the options, found before anything runs.
 bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<SnapshotAsk>& snapshots,
                   std::string& error) {
-  const bool oneRunOutputs = !c.tracePath.empty() || !c.csvPath.empty() || !c.eventsPath.empty() ||
-                             !c.plotPath.empty() || !c.snapshots.empty() || !c.filmstrip.empty();
+  const bool oneRunOutputs = !c.trace.empty() || !c.csv.empty() || !c.events.empty() ||
+                             !c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty();
   if (scenarios > 1 && oneRunOutputs) {
     error = "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one "
             "run, and " +
@@ -137,22 +139,24 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
     return false;
   }
   const char* noPictures = picturesUnavailable();
-  if (noPictures && (!c.plotPath.empty() || !c.snapshots.empty() || !c.filmstrip.empty())) {
-    error = std::string(!c.plotPath.empty()    ? "--plot: "
+  if (noPictures && (!c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty())) {
+    error = std::string(!c.plot.empty()        ? "--plot: "
                         : !c.snapshots.empty() ? "--snapshot: "
                                                : "--filmstrip: ") +
             noPictures;
     return false;
   }
-  if (!c.plotPath.empty() && !c.plotPath.ends_with(".svg") && !c.plotPath.ends_with(".png")) {
-    error = "--plot " + c.plotPath + ": the plot is written as .svg or .png";
+  const std::string& plot = c.plot.typed();
+  if (!plot.empty() && !plot.ends_with(".svg") && !plot.ends_with(".png")) {
+    error = "--plot " + plot + ": the plot is written as .svg or .png";
     return false;
   }
-  for (const std::string& ask : c.snapshots)
+  for (const PictureOption& ask : c.snapshots)
     if (!parseSnapshot(ask, snapshots.emplace_back(), error)) return false;
-  return checkTraceFilter(c, error) && checkOutput("--trace", c.tracePath, error) &&
-         checkOutput("--csv", c.csvPath, error) && checkOutput("--events", c.eventsPath, error) &&
-         checkOutput("--plot", c.plotPath, error) && checkOutput("--junit", c.junitPath, error);
+  return checkTraceFilter(c, error) && checkOutput("--trace", c.trace, error) &&
+         checkOutput("--csv", c.csv, error) && checkOutput("--events", c.events, error) &&
+         checkOutput("--plot", c.plot, error) && checkOutput("--filmstrip", c.filmstrip.file, error) &&
+         checkOutput("--junit", c.junit, error);
 }
 
 struct Totals {
@@ -160,13 +164,30 @@ struct Totals {
   int expectations = 0, held = 0;
 };
 
-void addCases(const Scenario& scenario, const RunResult& result, JUnitSuite& suite) {
-  if (!result.pluginError.empty()) suite.cases.push_back({"plug-in", 0, result.pluginError});
+// Expectations the run never reached, when it was interrupted: not failed, not run.
+std::vector<bool> notReached(const Scenario& scenario, const RunResult& result, bool interrupted) {
+  std::vector<bool> skipped(scenario.expectations.size());
+  for (std::size_t i = 0; interrupted && i < skipped.size(); ++i)
+    skipped[i] = scenario.frameAt(scenario.expectations[i].from) >= result.summary.frames;
+  return skipped;
+}
+
+// Leaves out of the result what was not reached: its failures, and its count among those held.
+void dropNotReached(RunResult& result, const std::vector<bool>& skipped) {
+  std::erase_if(result.failures,
+                [&](const ExpectationFailure& f) { return skipped.at(f.expectation); });
+  result.summary.expectations -= static_cast<int>(std::count(skipped.begin(), skipped.end(), true));
+}
+
+void addCases(const Scenario& scenario, const RunResult& result, const std::vector<bool>& skipped,
+              JUnitSuite& suite) {
+  if (!result.pluginError.empty()) suite.cases.push_back({"plug-in", 0, result.pluginError, {}});
   for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
     const Expectation& e = scenario.expectations[i];
-    JUnitCase c{"line " + std::to_string(e.line) + ", " + describeExpectation(e), e.line, {}};
+    JUnitCase c{"line " + std::to_string(e.line) + ", " + describeExpectation(e), e.line, {}, {}};
     for (const ExpectationFailure& failure : result.failures)
       if (failure.expectation == i) c.failure = failure.message;
+    if (skipped[i]) c.skipped = "not run: the run was interrupted before it";
     suite.cases.push_back(std::move(c));
   }
 }
@@ -189,7 +210,10 @@ public:
     }
     suite.name = scenario.name;
     suite.file = scenario.source;
-    PictureAsks asks{.plotPath = c_.plotPath, .snapshots = {}, .filmstrip = c_.filmstrip};
+    PictureAsks asks{.plot = c_.plot,
+                     .snapshots = {},
+                     .filmstrip = c_.filmstrip.written,
+                     .filmstripFile = c_.filmstrip.file};
     for (const SnapshotAsk& ask : snapshots_) {
       if (scenario.frameAt(ask.time) >= scenario.frameCount())
         return fail(suite, "--snapshot " + ask.written + ": " +
@@ -199,8 +223,7 @@ public:
       asks.snapshots.push_back({ask.time, ask.path});
     }
     std::string error;
-    const std::unique_ptr<RunPictures> pictures =
-        collectPictures(scenario, asks, checkOutput, error);
+    const std::unique_ptr<RunPictures> pictures = collectPictures(scenario, asks, error);
     if (!pictures) return fail(suite, error);
     return execute(scenario, *pictures, suite, totals);
   }
@@ -211,45 +234,52 @@ private:
     return usageError(message);
   }
 
-  bool open(std::ofstream& stream, const std::string& path, std::string& error) {
+  bool open(std::ofstream& stream, const UserPath& path, std::string& error) {
     if (path.empty()) return true;
-    stream.open(path, std::ios::binary | std::ios::trunc);
-    if (!stream) error = "cannot write " + path;
+    stream.open(path.file(), std::ios::binary | std::ios::trunc);
+    if (!stream) error = "cannot write " + path.typed();
     return static_cast<bool>(stream);
   }
 
   int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
     std::ofstream trace, csv, events;
     std::string error;
-    if (!open(trace, c_.tracePath, error) || !open(csv, c_.csvPath, error) ||
-        !open(events, c_.eventsPath, error))
+    if (!open(trace, c_.trace, error) || !open(csv, c_.csv, error) ||
+        !open(events, c_.events, error))
       return fail(suite, error);
     ObserverList observers;
     TimelinePrinter printer(std::cout);
     if (!c_.quiet) observers.add(&printer);
     TraceWriter traceWriter(trace, {c_.traceNatives, c_.traceFrom, c_.traceTo});
-    if (!c_.tracePath.empty()) observers.add(&traceWriter);
+    if (!c_.trace.empty()) observers.add(&traceWriter);
     std::optional<CsvWriter> csvWriter;
-    if (!c_.csvPath.empty()) observers.add(&csvWriter.emplace(csv));
+    if (!c_.csv.empty()) observers.add(&csvWriter.emplace(csv));
     EventsWriter eventsWriter(events);
-    if (!c_.eventsPath.empty()) observers.add(&eventsWriter);
+    if (!c_.events.empty()) observers.add(&eventsWriter);
     observers.add(&pictures);
 
-    ScenarioRun run(scenario, {.pluginPath = c_.pluginPath,
+    ScenarioRun run(scenario, {.pluginPath = c_.plugin.fileText(),
                                .observer = &observers,
-                               .recordCalls = !c_.tracePath.empty()});
+                               .recordCalls = !c_.trace.empty()});
     if (run.start()) { // a plug-in that cannot load says so without a heading above it
       if (!c_.quiet) printHeading(std::cout, scenario);
-      while (run.step()) {
+      std::cout.flush(); // the run has begun, for whoever waits on its output
+      while (!interruptSignal() && run.step()) {
       }
     }
-    const RunResult result = run.finish();
+    const bool interrupted = interruptSignal() && !run.over();
+    if (interrupted)
+      std::cout << "interrupted at " << formatSeconds(run.lastSample().time) << " s (frame "
+                << run.lastSample().frame << ")\n";
+    RunResult result = run.finish();
     if (!result.setupError.empty()) return fail(suite, result.setupError);
+    const std::vector<bool> skipped = notReached(scenario, result, interrupted);
+    dropNotReached(result, skipped);
     printOutcome(std::cout, scenario, result);
-    addCases(scenario, result, suite);
+    addCases(scenario, result, skipped, suite);
     const int failed = static_cast<int>(result.failures.size());
-    totals.expectations += static_cast<int>(scenario.expectations.size());
-    totals.held += static_cast<int>(scenario.expectations.size()) - failed;
+    totals.expectations += result.summary.expectations;
+    totals.held += result.summary.expectations - failed;
 
     bool written = true;
     auto report = [&](bool ok, const std::string& what) {
@@ -260,12 +290,12 @@ private:
       written = written && ok;
     };
     for (auto [stream, path, what] :
-         {std::tuple{&trace, &c_.tracePath, "trace: "}, std::tuple{&csv, &c_.csvPath, "csv: "},
-          std::tuple{&events, &c_.eventsPath, "events: "}}) {
+         {std::tuple{&trace, &c_.trace, "trace: "}, std::tuple{&csv, &c_.csv, "csv: "},
+          std::tuple{&events, &c_.events, "events: "}}) {
       if (path->empty()) continue;
       stream->close();
-      error = "cannot write " + *path;
-      report(static_cast<bool>(*stream), what + *path);
+      error = "cannot write " + path->typed();
+      report(static_cast<bool>(*stream), what + path->typed());
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
       error = why;
@@ -293,14 +323,19 @@ int runCommand(const RunCommand& command) {
   if (!collectScenarios(command.paths, files, error)) return usageError(error);
   if (files.empty()) files.push_back({}); // the demo
   if (!checkOptions(command, files.size(), snapshots, error)) return usageError(error);
-  if (!fs::exists(command.pluginPath))
-    return usageError("no plug-in at " + command.pluginPath +
+  if (!fs::exists(command.plugin.file()))
+    return usageError("no plug-in at " + command.plugin.typed() +
                       "; build it, or name it with --plugin PATH");
 
   std::vector<JUnitSuite> suites;
   Totals totals;
   int worst = 0;
+  watchInterrupts();
   for (const std::string& file : files) {
+    if (interruptSignal()) { // what is left is not run, and said so
+      suites.push_back({file, file, {}, {{"run", 0, {}, "not run: interrupted before it"}}});
+      continue;
+    }
     if (totals.scenarios++ && !command.quiet) std::cout << "\n";
     const int code = OneRun(command, snapshots).run(file, suites.emplace_back(), totals);
     (code == 0 ? totals.ok : code == 1 ? totals.failed : totals.bad)++;
@@ -308,23 +343,29 @@ int runCommand(const RunCommand& command) {
   }
   releasePictureCaches();
   if (files.size() > 1) printTotal(totals);
-  if (!command.junitPath.empty()) {
-    std::ofstream junit(command.junitPath, std::ios::binary | std::ios::trunc);
+  if (!command.junit.empty()) {
+    std::ofstream junit(command.junit.file(), std::ios::binary | std::ios::trunc);
     writeJUnit(junit, suites);
     junit.close();
-    if (!junit) return std::max(worst, usageError("cannot write " + command.junitPath));
-    if (!command.quiet) std::cout << "junit: " << command.junitPath << "\n";
+    if (!junit) return std::max(worst, usageError("cannot write " + command.junit.typed()));
+    if (!command.quiet) std::cout << "junit: " << command.junit.typed() << "\n";
   }
-  return worst;
+  return interruptSignal() ? interruptedExitCode(interruptSignal()) : worst;
 }
 
-bool checkOutput(const std::string& option, const std::string& path, std::string& error) {
+PictureOption::PictureOption(std::string typed) : written(std::move(typed)) {
+  if (const std::size_t equals = written.find('='); equals != std::string::npos)
+    file = written.substr(equals + 1);
+}
+
+bool checkOutput(const std::string& option, const UserPath& path, std::string& error) {
   if (path.empty()) return true;
-  const fs::path parent = fs::path(path).parent_path();
+  const std::string& typed = path.typed();
   std::error_code code;
-  if (!parent.empty() && !fs::is_directory(parent, code))
-    error = option + " " + path + ": the folder " + parent.string() + " does not exist";
-  else if (fs::is_directory(path, code))
-    error = option + " " + path + ": that is a folder, not a file";
+  if (!fs::is_directory(path.file().parent_path(), code))
+    error = option + " " + typed + ": the folder " + fs::path(typed).parent_path().string() +
+            " does not exist";
+  else if (fs::is_directory(path.file(), code))
+    error = option + " " + typed + ": that is a folder, not a file";
   return error.empty();
 }

@@ -4,13 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/user_path.h"
+
+// TIME=FILE.png or FROM:TO:STEP=FILE.png: its file, after the first '=', fixed as every path
+// option's is when the command line is read.
+struct PictureOption {
+  std::string written; // as typed
+  UserPath file;       // empty when there is no '='
+  PictureOption() = default;
+  PictureOption(std::string typed); // implicit: CLI11 fills options of this type from their text
+  bool empty() const { return written.empty(); }
+};
+
 struct RunCommand {
   std::vector<std::string> paths; // scenario files and folders of them; none: the demo drive
   bool quiet = false;
-  std::string pluginPath; // the plug-in to load
-  std::string tracePath, csvPath, eventsPath, plotPath, junitPath;
-  std::vector<std::string> snapshots;    // TIME=FILE.png
-  std::string filmstrip;                 // FROM:TO:STEP=FILE.png
+  UserPath plugin; // the plug-in to load
+  UserPath trace, csv, events, plot, junit;
+  std::vector<PictureOption> snapshots;  // TIME=FILE.png
+  PictureOption filmstrip;               // FROM:TO:STEP=FILE.png
   std::vector<std::string> traceNatives; // the trace keeps only these natives' calls
   std::optional<double> traceFrom, traceTo;
 };
@@ -22,4 +34,4 @@ int runCommand(const RunCommand& command);
 
 // An output file goes into a folder that exists: a mistyped folder is refused, not made. False
 // with a message naming the option.
-bool checkOutput(const std::string& option, const std::string& path, std::string& error);
+bool checkOutput(const std::string& option, const UserPath& path, std::string& error);

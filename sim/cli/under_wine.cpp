@@ -3,6 +3,7 @@
 #include "sim/cli/under_wine.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "sim/cli/interrupt.h"
 
 extern char** environ;
 
@@ -80,6 +83,32 @@ int runQuietly(const std::vector<std::string>& arguments) {
   return WEXITSTATUS(status);
 }
 
+// Runs Wine with quillon-sim.exe to its end, passing on Ctrl+C and SIGTERM as the console's Ctrl+C
+// (Wine ends a Windows program at once on SIGTERM, with exit code 0): the .exe stops as the Linux
+// build does, and exits 130; a SIGTERM here makes that 143, as the Linux build says.
+int runWine(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  watchInterrupts(); // without SA_RESTART: the wait below wakes for the signal
+  pid_t child = 0;
+  if (const int failed = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ))
+    return -failed;
+  int status = 0, passedOn = 0;
+  for (;;) {
+    if (interruptSignal() && !passedOn) {
+      kill(child, SIGINT);
+      passedOn = interruptSignal();
+    }
+    if (waitpid(child, &status, 0) == child) break;
+    if (errno != EINTR) return 2;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  const int code = WEXITSTATUS(status);
+  return passedOn == SIGTERM && code == 128 + SIGINT ? 128 + SIGTERM : code;
+}
+
 int fail(const std::string& message) {
   std::cerr << "quillon-sim: --windows: " << message << "\n";
   return 2;
@@ -104,7 +133,9 @@ int runUnderWine(int argc, char** argv, const fs::path& self) {
   setenv("WINEDEBUG", "-all", 0);
   setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
   unsetenv("DISPLAY");
-  if (!fs::exists(prefix / "system.reg")) {
+  // Wine stamps a prefix it has made; the registry alone is written only when the first run's
+  // Wine server ends, and would call every run until then the first.
+  if (!fs::exists(prefix / ".update-timestamp") && !fs::exists(prefix / "system.reg")) {
     std::cerr << "quillon-sim: making a Wine prefix in " << prefix.string()
               << " (the first time only: a few seconds)\n";
     std::error_code ignored;
@@ -116,10 +147,6 @@ int runUnderWine(int argc, char** argv, const fs::path& self) {
   std::vector<std::string> arguments = {wine.string(), exe.string()};
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--windows") != 0) arguments.push_back(argv[i]);
-  std::vector<char*> wineArgv;
-  for (std::string& argument : arguments)
-    wineArgv.push_back(argument.data());
-  wineArgv.push_back(nullptr);
-  execv(wine.c_str(), wineArgv.data()); // quillon-sim.exe's output and exit code are the answer
-  return fail("cannot start " + wine.string() + ": " + std::strerror(errno));
+  const int code = runWine(arguments); // quillon-sim.exe's output and exit code are the answer
+  return code >= 0 ? code : fail("cannot start " + wine.string() + ": " + std::strerror(-code));
 }

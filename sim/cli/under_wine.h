@@ -4,6 +4,6 @@
 #include <filesystem>
 
 // Finds wine64 and quillon-sim.exe, makes a Wine prefix the first time, and runs this command
-// line (less --windows) there in this process's place. Returns only when that cannot be done:
-// exit code 2, with the reason on stderr.
+// line (less --windows) there; its exit code, or 2 with the reason on stderr when that cannot be
+// done.
 int runUnderWine(int argc, char** argv, const std::filesystem::path& self);

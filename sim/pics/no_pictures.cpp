@@ -17,7 +17,7 @@ const char* picturesUnavailable() {
 }
 
 std::unique_ptr<RunPictures> collectPictures(const Scenario&, const PictureAsks& asks,
-                                             const OutputCheck&, std::string& error) {
+                                             std::string& error) {
   if (!asks.any()) return std::make_unique<NoPictures>();
   error = picturesUnavailable();
   return nullptr;

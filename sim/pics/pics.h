@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/user_path.h"
 #include "sim/scenario/runner.h"
 
 // What the plot needs of a run, kept in at most maxBuckets time buckets whatever the run's
@@ -115,13 +116,13 @@ class SnapshotCollector : public FrameObserver {
 public:
   struct Request {
     double time = 0.0;
-    std::string path;
+    UserPath path;
     std::uint64_t frame = 0;
     bool taken = false;
     HudFrame hud;
   };
   SnapshotCollector(const Scenario& scenario,
-                    const std::vector<std::pair<double, std::string>>& asks);
+                    const std::vector<std::pair<double, UserPath>>& asks);
   void onFrame(const FrameSample& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   std::vector<Request>& requests() { return requests_; }

@@ -9,8 +9,9 @@ namespace {
 class CairoPictures final : public RunPictures {
 public:
   CairoPictures(const Scenario& scenario, const PictureAsks& asks, const FilmstripAsk& strip)
-      : plotPath_(asks.plotPath), snapshots_(scenario, asks.snapshots), filmstrip_(scenario, strip),
-        plot_(scenario), wantsFilmstrip_(!asks.filmstrip.empty()) {}
+      : plotPath_(asks.plot), snapshots_(scenario, asks.snapshots), filmstrip_(scenario, strip),
+        filmstripShown_(asks.filmstripFile.typed()), plot_(scenario),
+        wantsFilmstrip_(!asks.filmstrip.empty()) {}
 
   void onFrame(const FrameSample& sample, const World& world,
                const std::vector<CallRecord>& calls) override {
@@ -25,22 +26,31 @@ public:
   void write(const RunResult& result, const Report& report) override {
     std::string error;
     if (!plotPath_.empty())
-      report(writePlot(plotPath_, plot_, result.held, error), "plot: " + plotPath_, error);
+      report(writePlot(plotPath_.fileText(), plot_, result.held, error),
+             "plot: " + plotPath_.typed(), error);
     for (SnapshotCollector::Request& request : snapshots_.requests()) {
-      if (!request.taken) continue; // the run stopped before that frame
-      report(writeSnapshot(request.path, request.hud, error),
+      if (!request.taken) { // the run stopped before that frame: a file asked for and not written
+        report(false, {},
+               "no snapshot " + request.path.typed() + ": the run stopped before " +
+                   formatSeconds(request.time) + " s");
+        continue;
+      }
+      report(writeSnapshot(request.path.fileText(), request.hud, error),
              "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
-                 std::to_string(request.hud.frame) + "): " + request.path,
+                 std::to_string(request.hud.frame) + "): " + request.path.typed(),
              error);
     }
     if (filmstrip_.framesTaken() > 0)
-      report(filmstrip_.write(error), "film strip: " + filmstrip_.path(), error);
+      report(filmstrip_.write(error), "film strip: " + filmstripShown_, error);
+    else if (wantsFilmstrip_)
+      report(false, {}, "no film strip " + filmstripShown_ + ": the run stopped before its first frame");
   }
 
 private:
-  std::string plotPath_;
+  UserPath plotPath_;
   SnapshotCollector snapshots_;
   FilmstripCollector filmstrip_;
+  std::string filmstripShown_;
   PlotSummary plot_;
   bool wantsFilmstrip_;
 };
@@ -48,11 +58,11 @@ private:
 } // namespace
 
 std::unique_ptr<RunPictures> collectPictures(const Scenario& scenario, const PictureAsks& asks,
-                                             const OutputCheck& checkOutput, std::string& error) {
+                                             std::string& error) {
   FilmstripAsk strip;
-  if (!asks.filmstrip.empty() && (!parseFilmstrip(asks.filmstrip, scenario, strip, error) ||
-                                  !checkOutput("--filmstrip", strip.path, error)))
+  if (!asks.filmstrip.empty() && !parseFilmstrip(asks.filmstrip, scenario, strip, error))
     return nullptr;
+  strip.path = asks.filmstripFile.fileText(); // the file as resolved, not as typed
   return std::make_unique<CairoPictures>(scenario, asks, strip);
 }
 

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "sim/core/user_path.h"
 #include "sim/scenario/runner.h"
 
+// Every file named as the user typed it (what is printed) and as it was resolved (what is written).
 struct PictureAsks {
-  std::string plotPath;                                  // .svg or .png
-  std::vector<std::pair<double, std::string>> snapshots; // time, .png file
-  std::string filmstrip;                                 // FROM:TO:STEP=FILE.png, as written
-  bool any() const { return !plotPath.empty() || !snapshots.empty() || !filmstrip.empty(); }
+  UserPath plot;                                      // .svg or .png
+  std::vector<std::pair<double, UserPath>> snapshots; // time, .png file
+  std::string filmstrip;                              // FROM:TO:STEP=FILE.png, as written
+  UserPath filmstripFile;                             // its FILE
+  bool any() const { return !plot.empty() || !snapshots.empty() || !filmstrip.empty(); }
 };
 
 class RunPictures : public FrameObserver {
@@ -24,12 +27,9 @@ public:
   virtual void write(const RunResult& result, const Report& report) = 0;
 };
 
-// Checks an output path as the command line does (option, path); false with the error.
-using OutputCheck = std::function<bool(const std::string&, const std::string&, std::string&)>;
-
 // The collector of a run's pictures; null with the error when an ask does not fit the scenario.
 std::unique_ptr<RunPictures> collectPictures(const Scenario& scenario, const PictureAsks& asks,
-                                             const OutputCheck& checkOutput, std::string& error);
+                                             std::string& error);
 
 const char* picturesUnavailable(); // why this build draws no pictures; null when it draws them
 void releasePictureCaches();       // once every picture is written

@@ -325,7 +325,7 @@ void releasePictureCaches() {
 }
 
 SnapshotCollector::SnapshotCollector(const Scenario& scenario,
-                                     const std::vector<std::pair<double, std::string>>& asks) {
+                                     const std::vector<std::pair<double, UserPath>>& asks) {
   for (const auto& [time, path] : asks)
     requests_.push_back({time, path, scenario.frameAt(time), false, {}});
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "sim/core/user_path.h"
 #include "sim/sweep/compare.h"
 #include "sim/sweep/generator.h"
 
@@ -29,9 +30,9 @@ std::string readFile(const fs::path& path) {
 struct GenerateOptions {
   std::uint64_t seed = 1;
   int count = 10;
-  std::string corpus; // a folder of quillon.ini files
+  UserPath corpus; // a folder of quillon.ini files
   bool oddMaxVel = false;
-  std::string out;
+  UserPath out;
 };
 
 // random-SEED.toml for each seed, ini-NAME.toml (and a copy of the file) for each corpus file,
@@ -42,7 +43,7 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
     files.emplace_back("random-" + std::to_string(o.seed + i) + ".toml",
                        randomScenario(o.seed + i));
   if (!o.corpus.empty())
-    for (const fs::directory_entry& entry : fs::directory_iterator(o.corpus)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(o.corpus.file())) {
       const std::string name = entry.path().filename().string();
       if (!entry.is_regular_file() || name.starts_with(".")) continue;
       files.emplace_back(name, readFile(entry.path())); // copied beside its scenario
@@ -55,10 +56,12 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
                          iniScenario("maxVel=" + oddMaxVelValues()[i],
                                      "[CONFIGURATION]\nmaxVel=" + oddMaxVelValues()[i] + "\n"));
   std::vector<std::string> names;
-  fs::create_directories(o.out);
+  std::error_code code;
+  fs::create_directories(o.out.file(), code);
   for (const auto& [name, text] : files) {
-    if (!writeFile(fs::path(o.out) / name, text)) {
-      std::fprintf(stderr, "quillon-sweep: cannot write %s\n", (fs::path(o.out) / name).c_str());
+    if (!writeFile(o.out.file() / name, text)) {
+      std::fprintf(stderr, "quillon-sweep: cannot write %s\n",
+                   (fs::path(o.out.typed()) / name).c_str());
       return std::nullopt;
     }
     if (name.ends_with(".toml")) names.push_back(name);
@@ -67,20 +70,21 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
 }
 
 struct CompareOptions {
-  std::string linux, windows, wine = "wine64";
+  UserPath linux, windows;
+  std::string wine = "wine64"; // a program looked up in PATH, or a path
 };
 
 int compare(const GenerateOptions& g, const CompareOptions& c) {
   const auto scenarios = generate(g);
   if (!scenarios) return 2;
-  const SweepSide sides[2] = {{"linux", {fs::absolute(c.linux).string()}},
-                              {"windows", {c.wine, fs::absolute(c.windows).string()}}};
-  const SweepTally tally = compareBuilds(g.out, *scenarios, sides);
+  const SweepSide sides[2] = {{"linux", {c.linux.fileText()}},
+                              {"windows", {c.wine, c.windows.fileText()}}};
+  const SweepTally tally = compareBuilds(g.out.file(), *scenarios, sides);
   std::printf("%s: %d scenarios, %llu frames compared, %d different outputs (CPU time: Linux "
               "%.1f s, Windows %.1f s); outputs in %s\n",
               tally.differences ? "FAIL" : "PASS", tally.scenarios,
               static_cast<unsigned long long>(tally.frames), tally.differences, tally.seconds[0],
-              tally.seconds[1], g.out.c_str());
+              tally.seconds[1], g.out.typed().c_str());
   return tally.differences ? 1 : 0;
 }
 
@@ -112,6 +116,6 @@ int main(int argc, char** argv) {
   if (*run) return compare(g, c);
   const auto written = generate(g);
   if (!written) return 2;
-  std::printf("%zu scenarios in %s\n", written->size(), g.out.c_str());
+  std::printf("%zu scenarios in %s\n", written->size(), g.out.typed().c_str());
   return 0;
 }

@@ -1,6 +1,9 @@
 // The quillon-sim command as users run it: exit codes, messages and the files it writes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,6 +49,43 @@ protected:
   fs::path dir_;
 };
 
+// Starts quillon-sim run with these arguments in the folder, waits for its first line of output
+// (the run has begun), sends it the signal and reads the rest; its exit code and all it printed.
+Outcome interruptRun(const std::vector<std::string>& arguments, int signal, const fs::path& from) {
+  std::vector<std::string> words{QUILLON_SIM_PATH, "run"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int pipe[2];
+  if (::pipe(pipe) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, from.c_str());
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe[1]);
+  Outcome outcome;
+  if (failed) return outcome;
+  char buffer[4096];
+  bool signalled = false;
+  for (ssize_t got; (got = read(pipe[0], buffer, sizeof buffer)) > 0;) {
+    outcome.output.append(buffer, static_cast<std::size_t>(got));
+    if (!signalled && outcome.output.find('\n') != std::string::npos)
+      signalled = kill(child, signal) == 0;
+  }
+  close(pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
 } // namespace
 
 TEST_F(CliTest, BadScenarioIsExitTwoWithFileAndLine) {
@@ -62,6 +102,39 @@ TEST_F(CliTest, RelativePluginPathIsTheCallersFolders) {
                                   file("short.toml", "duration = 0.1\n"),
                               plugin.parent_path());
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+}
+
+// Every file option means the file the user named from where they stand, though the run works in
+// a folder of its own; what is printed is the name as typed.
+TEST_F(CliTest, RelativeOutputPathsAreTheCallersFolders) {
+  const std::string scenario = file("short.toml", "duration = 2\n");
+  const fs::path from = dir_ / "here";
+  fs::create_directories(from / "sub");
+  const std::pair<std::string, std::string> options[] = {
+      {"--trace ", "t.jsonl"},   {"--csv ", "f.csv"},        {"--events ", "e.jsonl"},
+      {"--plot ", "p.svg"},      {"--plot ", "p.png"},       {"--snapshot 1=", "h.png"},
+      {"--filmstrip 0:1:0.5=", "s.png"}, {"--junit ", "j.xml"}};
+  for (const auto& [option, name] : options)
+    for (const std::string& folder : {"", "sub/", "../"}) {
+      const std::string typed = folder + name;
+      const fs::path expected = from / typed;
+      fs::remove(expected);
+      const Outcome outcome = run("run " + option + typed + " " + scenario, from);
+      EXPECT_EQ(outcome.exitCode, 0) << option << typed << "\n" << outcome.output;
+      EXPECT_TRUE(fs::exists(expected) && fs::file_size(expected) > 0) << option << typed;
+      EXPECT_NE(outcome.output.find(": " + typed + "\n"), std::string::npos)
+          << option << typed << "\n" << outcome.output;
+    }
+}
+
+// A file that cannot be written (a full disk) is never a success.
+TEST_F(CliTest, AnOutputThatCannotBeWrittenIsNeverExitZero) {
+  const std::string scenario = file("short.toml", "duration = 2\n");
+  for (const char* option : {"--trace", "--csv", "--events", "--junit"}) {
+    const Outcome outcome = run(std::string("run ") + option + " /dev/full " + scenario);
+    EXPECT_EQ(outcome.exitCode, 2) << option << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("cannot write /dev/full"), std::string::npos) << outcome.output;
+  }
 }
 
 TEST_F(CliTest, FailedExpectationIsExitOneAndSaysWhere) {
@@ -128,6 +201,9 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
        "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one run, "
        "and 2 scenarios were given"},
       {"run /nonexistent.toml", "/nonexistent.toml: no such scenario file or folder"},
+      {"run --trace t.jsonl --trace-from -1", "--trace-from: -1 s is before the start of the run"},
+      {"run --trace t.jsonl --trace-to abc", "--trace-to: \"abc\" is not a time in seconds"},
+      {"run --plot a.svg --plot b.svg", "--plot is given more than once; give it once"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c.arguments);
@@ -166,10 +242,12 @@ TEST_F(CliTest, VersionAndHelp) {
   const Outcome version = run("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output, "quillon-sim " QUILLON_VERSION_EXPECTED "\n");
-  for (const char* help : {"help", "help run", "--help"}) {
+  for (const auto& [help, usage] : {std::pair{"help", "Usage: quillon-sim [OPTIONS] SUBCOMMAND"},
+                                    {"help run", "Usage: quillon-sim run [OPTIONS]"},
+                                    {"--help", "Usage: quillon-sim [OPTIONS] SUBCOMMAND"}}) {
     const Outcome outcome = run(help);
     EXPECT_EQ(outcome.exitCode, 0) << help;
-    EXPECT_NE(outcome.output.find("Usage:"), std::string::npos) << help << outcome.output;
+    EXPECT_NE(outcome.output.find(usage), std::string::npos) << help << outcome.output;
   }
 }
 
@@ -229,4 +307,44 @@ TEST_F(CliTest, TraceKeepsTheNativesAndTimesAsked) {
     EXPECT_LE(frame, 330);
   }
   EXPECT_GT(count, 0);
+}
+
+// Ctrl+C or SIGTERM in the middle of a long run: every file ends at a whole record, the JUnit
+// file says what did not run, and the exit code is the shell's for that signal.
+TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
+  const std::string scenario =
+      file("long.toml", "duration = 86400\n[[event]]\nat = 0\nkeyTap = \"F5\"\n"
+                        "[[expect]]\nat = 0.5\nmodActive = true\n"
+                        "[[expect]]\nat = 80000\nmodActive = true\n");
+  const std::string csv = file("frames.csv"), junit = file("results.xml");
+  const std::string events = file("events.jsonl"), plot = file("plot.svg");
+  for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    fs::remove(csv);
+    fs::remove(junit);
+    const Outcome outcome = interruptRun(
+        {"--csv", csv, "--junit", junit, "--events", events, "--plot", plot, scenario}, signal, dir_);
+    EXPECT_EQ(outcome.exitCode, code) << outcome.output;
+    EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
+    const std::string rows = read(csv);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), '\n');
+    std::istringstream lines(rows);
+    std::string header, line;
+    std::getline(lines, header);
+    const auto columns = [](const std::string& row) { return std::count(row.begin(), row.end(), ','); };
+    while (std::getline(lines, line))
+      ASSERT_EQ(columns(line), columns(header)) << line;
+    EXPECT_EQ(read(events).back(), '\n');
+    EXPECT_NE(read(plot).find("</svg>"), std::string::npos);
+    const std::string xml = read(junit);
+    EXPECT_NE(xml.find("<skipped message=\"not run: the run was interrupted before it\"/>"),
+              std::string::npos)
+        << xml;
+  }
+  // Of several scenarios, those after the interrupted one are not run, and said so.
+  const Outcome outcome = interruptRun({"--junit", junit, scenario, scenario}, SIGINT, dir_);
+  EXPECT_EQ(outcome.exitCode, 130) << outcome.output;
+  EXPECT_NE(read(junit).find("<skipped message=\"not run: interrupted before it\"/>"),
+            std::string::npos)
+      << read(junit);
 }

@@ -1,0 +1,11 @@
+// sim/cli/interrupt.h - Ctrl+C and SIGTERM end a run cleanly: the handler only notes the signal,
+// and the run looks at the note between frames.
+#pragma once
+
+// From now on SIGINT and SIGTERM (on Windows: the console's Ctrl+C, Ctrl+Break and close) are
+// noted instead of ending the process.
+void watchInterrupts();
+// 0, or the signal noted: SIGINT (2; Ctrl+C, Ctrl+Break) or SIGTERM (15; a close or shutdown).
+int interruptSignal();
+// What an interrupted command exits with: 128 + the signal, as a shell reports a killed one.
+inline int interruptedExitCode(int signal) { return 128 + signal; }

@@ -17,6 +17,7 @@
 #include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
 #include "sim/pics/pictures.h"
+#include "sim/report/page.h"
 #ifdef QUILLON_PLAY
 #include "sim/play/play.h"
 #endif
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
       ->add_option("--events", run.eventsPath,
                    "Write the timeline, one JSON object a line, with the settings read")
       ->type_name("FILE.jsonl");
+  runApp
+      ->add_option("--report", run.reportPath,
+                   "Write one HTML page to look through the run in a browser, offline")
+      ->type_name("FILE.html");
   runApp->add_option("--plot", run.plotPath, "Draw speed and reserve over time (.svg or .png)")
       ->type_name("FILE");
   runApp
@@ -184,6 +189,17 @@ int main(int argc, char** argv) {
                        " beside quillon-sim)")
       ->type_name("PATH");
 
+  std::string reportEvents, reportPage;
+  CLI::App* reportApp = app.add_subcommand(
+      "report", "Make the HTML page of a run from its saved --events file (either build's). "
+                "Exit 0, or 2 if the file cannot be read or is not a whole events file.");
+  reportApp->add_option("events", reportEvents, "The run's events file")
+      ->required()
+      ->type_name("EVENTS.jsonl");
+  reportApp->add_option("-o,--output", reportPage, "The page to write")
+      ->required()
+      ->type_name("FILE.html");
+
   CLI::App* demoApp = app.add_subcommand(
       "demo", "Print the built-in demo scenario (a starting point for your own)");
   std::string helpTopic;
@@ -224,6 +240,7 @@ int main(int argc, char** argv) {
   if (*iniApp)
     return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin, json,
                          std::cout, std::cerr);
+  if (*reportApp) return reportCommand(reportEvents, reportPage, std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;
 }

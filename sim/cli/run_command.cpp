@@ -17,6 +17,8 @@
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/pics/pictures.h"
+#include "sim/report/page.h"
+#include "sim/report/page_data.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/tracking.h"
 
@@ -136,6 +138,11 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
             std::to_string(scenarios) + " scenarios were given";
     return false;
   }
+  if (scenarios > 1 && !c.reportPath.empty()) {
+    error = "--report writes the page of one run, and " + std::to_string(scenarios) +
+            " scenarios were given";
+    return false;
+  }
   const char* noPictures = picturesUnavailable();
   if (noPictures && (!c.plotPath.empty() || !c.snapshots.empty() || !c.filmstrip.empty())) {
     error = std::string(!c.plotPath.empty()    ? "--plot: "
@@ -152,7 +159,8 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
     if (!parseSnapshot(ask, snapshots.emplace_back(), error)) return false;
   return checkTraceFilter(c, error) && checkOutput("--trace", c.tracePath, error) &&
          checkOutput("--csv", c.csvPath, error) && checkOutput("--events", c.eventsPath, error) &&
-         checkOutput("--plot", c.plotPath, error) && checkOutput("--junit", c.junitPath, error);
+         checkOutput("--plot", c.plotPath, error) && checkOutput("--junit", c.junitPath, error) &&
+         checkOutput("--report", c.reportPath, error);
 }
 
 struct Totals {
@@ -221,8 +229,17 @@ private:
   int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
     std::ofstream trace, csv, events;
     std::string error;
+    // The page is made from the events: without --events, from a file of its own beside it.
+    const std::string eventsPath = c_.eventsPath.empty() && !c_.reportPath.empty()
+                                       ? c_.reportPath + ".events.tmp"
+                                       : c_.eventsPath;
+    // The run works in a directory of its own until it is destroyed: paths made absolute here.
+    std::error_code code;
+    const std::string eventsFile = eventsPath.empty() ? "" : fs::absolute(eventsPath, code).string();
+    const std::string pageFile =
+        c_.reportPath.empty() ? "" : fs::absolute(c_.reportPath, code).string();
     if (!open(trace, c_.tracePath, error) || !open(csv, c_.csvPath, error) ||
-        !open(events, c_.eventsPath, error))
+        !open(events, eventsPath, error))
       return fail(suite, error);
     ObserverList observers;
     TimelinePrinter printer(std::cout);
@@ -232,19 +249,34 @@ private:
     std::optional<CsvWriter> csvWriter;
     if (!c_.csvPath.empty()) observers.add(&csvWriter.emplace(csv));
     EventsWriter eventsWriter(events);
-    if (!c_.eventsPath.empty()) observers.add(&eventsWriter);
+    std::optional<PageDataWriter> pageData;
+    if (!eventsPath.empty()) {
+      observers.add(&eventsWriter);
+      observers.add(&pageData.emplace(events, scenario));
+    }
     observers.add(&pictures);
 
     ScenarioRun run(scenario, {.pluginPath = c_.pluginPath,
                                .observer = &observers,
-                               .recordCalls = !c_.tracePath.empty()});
+                               .recordCalls = !c_.tracePath.empty() || pageData});
     if (run.start()) { // a plug-in that cannot load says so without a heading above it
       if (!c_.quiet) printHeading(std::cout, scenario);
       while (run.step()) {
       }
     }
     const RunResult result = run.finish();
-    if (!result.setupError.empty()) return fail(suite, result.setupError);
+    if (pageData) pageData->finish(result);
+    const bool ownEvents = c_.eventsPath.empty() && !eventsPath.empty();
+    auto dropOwnEvents = [&] {
+      std::error_code ignored;
+      if (!ownEvents) return;
+      if (events.is_open()) events.close();
+      fs::remove(eventsFile, ignored);
+    };
+    if (!result.setupError.empty()) {
+      dropOwnEvents();
+      return fail(suite, result.setupError);
+    }
     printOutcome(std::cout, scenario, result);
     addCases(scenario, result, suite);
     const int failed = static_cast<int>(result.failures.size());
@@ -266,6 +298,13 @@ private:
       stream->close();
       error = "cannot write " + *path;
       report(static_cast<bool>(*stream), what + *path);
+    }
+    if (!c_.reportPath.empty()) {
+      if (events.is_open()) events.close();
+      error = "cannot write " + eventsPath;
+      report(static_cast<bool>(events) && writeReportPage(eventsFile, pageFile, error),
+             "report: " + c_.reportPath);
+      dropOwnEvents();
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
       error = why;

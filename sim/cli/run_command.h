@@ -9,6 +9,7 @@ struct RunCommand {
   bool quiet = false;
   std::string pluginPath; // the plug-in to load
   std::string tracePath, csvPath, eventsPath, plotPath, junitPath;
+  std::string reportPath; // the report page, made from the events
   std::vector<std::string> snapshots;    // TIME=FILE.png
   std::string filmstrip;                 // FROM:TO:STEP=FILE.png
   std::vector<std::string> traceNatives; // the trace keeps only these natives' calls

@@ -61,7 +61,8 @@
     el("scrubber").value = current;
     for (const listen of listeners) listen(current);
   }
-  window.quillonReport = { selectFrame, frame: () => current, timeOf, frameAt };
+  window.quillonReport = { selectFrame, frame: () => current, timeOf, frameAt,
+                           detail: () => detailOf(current) };
 
   // --- chart -------------------------------------------------------------------------------
   const xs = series.map((s) => (s.from + s.to) / 2);

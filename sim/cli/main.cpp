@@ -19,6 +19,7 @@
 #include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
 #include "sim/pics/pictures.h"
+#include "sim/report/page.h"
 #ifdef QUILLON_PLAY
 #include "sim/play/play.h"
 #endif
@@ -140,6 +141,10 @@ int main(int argc, char** argv) {
       ->add_option("--events", run.events,
                    "Write the timeline, one JSON object a line, with the settings read")
       ->type_name("FILE.jsonl");
+  runApp
+      ->add_option("--report", run.report,
+                   "Write one HTML page to look through the run in a browser, offline")
+      ->type_name("FILE.html");
   runApp->add_option("--plot", run.plot, "Draw speed and reserve over time (.svg or .png)")
       ->type_name("FILE");
   runApp
@@ -210,6 +215,17 @@ int main(int argc, char** argv) {
                        " beside quillon-sim)")
       ->type_name("PATH");
 
+  UserPath reportEvents, reportPage;
+  CLI::App* reportApp = app.add_subcommand(
+      "report", "Make the HTML page of a run from its saved --events file (either build's). "
+                "Exit 0, or 2 if the file cannot be read or is not a whole events file.");
+  reportApp->add_option("events", reportEvents, "The run's events file")
+      ->required()
+      ->type_name("EVENTS.jsonl");
+  reportApp->add_option("-o,--output", reportPage, "The page to write")
+      ->required()
+      ->type_name("FILE.html");
+
   CLI::App* demoApp = app.add_subcommand(
       "demo", "Print the built-in demo scenario (a starting point for your own)");
   std::string helpTopic;
@@ -254,6 +270,7 @@ int main(int argc, char** argv) {
   if (*iniApp)
     return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin.fileText(), json,
                          std::cout, std::cerr);
+  if (*reportApp) return reportCommand(reportEvents, reportPage, std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;
 }

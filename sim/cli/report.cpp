@@ -18,10 +18,9 @@ void writeCsvText(std::ostream& out, const std::string& text) {
 
 } // namespace
 
-void writeCallJson(std::ostream& out, const CallRecord& call) {
+void writeCallArgs(std::ostream& out, const CallRecord& call) {
   const NativeInfo& native = *call.native;
-  out << "{\"frame\":" << call.frame << ",\"tick\":" << call.tick << ",\"native\":\"" << native.name
-      << "\",\"hash\":\"" << hexHash(native.hash) << "\",\"args\":[";
+  out << '[';
   std::size_t text = 0;
   for (int i = 0; i < native.argCount(); ++i) {
     if (i) out << ',';
@@ -39,8 +38,11 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
       out << fromSlot<std::int32_t>(call.args[i]);
     }
   }
-  out << "],\"result\":";
-  switch (native.result) {
+  out << ']';
+}
+
+void writeCallResult(std::ostream& out, const CallRecord& call) {
+  switch (call.native->result) {
   case 'i':
     out << fromSlot<std::int32_t>(call.result);
     break;
@@ -53,6 +55,14 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
   default:
     out << "null";
   }
+}
+
+void writeCallJson(std::ostream& out, const CallRecord& call) {
+  out << "{\"frame\":" << call.frame << ",\"tick\":" << call.tick << ",\"native\":\""
+      << call.native->name << "\",\"hash\":\"" << hexHash(call.native->hash) << "\",\"args\":";
+  writeCallArgs(out, call);
+  out << ",\"result\":";
+  writeCallResult(out, call);
   if (!call.outs.empty()) {
     out << ",\"outs\":[";
     for (std::size_t i = 0; i < call.outs.size(); ++i)

@@ -45,6 +45,9 @@ private:
 };
 
 void writeCallJson(std::ostream& out, const CallRecord& call);
+// A call's arguments as a JSON array, and its result, as the trace writes them.
+void writeCallArgs(std::ostream& out, const CallRecord& call);
+void writeCallResult(std::ostream& out, const CallRecord& call);
 
 // frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText: a row per frame.
 class CsvWriter : public FrameObserver {

@@ -18,6 +18,8 @@
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/pics/pictures.h"
+#include "sim/report/page.h"
+#include "sim/report/page_data.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/tracking.h"
 
@@ -131,10 +133,11 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
 bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<SnapshotAsk>& snapshots,
                   std::string& error) {
   const bool oneRunOutputs = !c.trace.empty() || !c.csv.empty() || !c.events.empty() ||
-                             !c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty();
+                             !c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty() ||
+                             !c.report.empty();
   if (scenarios > 1 && oneRunOutputs) {
-    error = "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one "
-            "run, and " +
+    error = "--trace, --csv, --events, --plot, --snapshot, --filmstrip and --report write the files "
+            "of one run, and " +
             std::to_string(scenarios) + " scenarios were given";
     return false;
   }
@@ -156,7 +159,7 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
   return checkTraceFilter(c, error) && checkOutput("--trace", c.trace, error) &&
          checkOutput("--csv", c.csv, error) && checkOutput("--events", c.events, error) &&
          checkOutput("--plot", c.plot, error) && checkOutput("--filmstrip", c.filmstrip.file, error) &&
-         checkOutput("--junit", c.junit, error);
+         checkOutput("--junit", c.junit, error) && checkOutput("--report", c.report, error);
 }
 
 struct Totals {
@@ -244,8 +247,12 @@ private:
   int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
     std::ofstream trace, csv, events;
     std::string error;
+    // The page is made from the events: without --events, from a file of its own beside it.
+    const UserPath eventsPath = c_.events.empty() && !c_.report.empty()
+                                    ? UserPath(c_.report.fileText() + ".events.tmp")
+                                    : c_.events;
     if (!open(trace, c_.trace, error) || !open(csv, c_.csv, error) ||
-        !open(events, c_.events, error))
+        !open(events, eventsPath, error))
       return fail(suite, error);
     ObserverList observers;
     TimelinePrinter printer(std::cout);
@@ -255,12 +262,16 @@ private:
     std::optional<CsvWriter> csvWriter;
     if (!c_.csv.empty()) observers.add(&csvWriter.emplace(csv));
     EventsWriter eventsWriter(events);
-    if (!c_.events.empty()) observers.add(&eventsWriter);
+    std::optional<PageDataWriter> pageData;
+    if (!eventsPath.empty()) {
+      observers.add(&eventsWriter);
+      observers.add(&pageData.emplace(events, scenario));
+    }
     observers.add(&pictures);
 
     ScenarioRun run(scenario, {.pluginPath = c_.plugin.fileText(),
                                .observer = &observers,
-                               .recordCalls = !c_.trace.empty()});
+                               .recordCalls = !c_.trace.empty() || pageData});
     if (run.start()) { // a plug-in that cannot load says so without a heading above it
       if (!c_.quiet) printHeading(std::cout, scenario);
       std::cout.flush(); // the run has begun, for whoever waits on its output
@@ -272,7 +283,18 @@ private:
       std::cout << "interrupted at " << formatSeconds(run.lastSample().time) << " s (frame "
                 << run.lastSample().frame << ")\n";
     RunResult result = run.finish();
-    if (!result.setupError.empty()) return fail(suite, result.setupError);
+    if (pageData) pageData->finish(result);
+    const bool ownEvents = c_.events.empty() && !eventsPath.empty();
+    auto dropOwnEvents = [&] {
+      std::error_code ignored;
+      if (!ownEvents) return;
+      if (events.is_open()) events.close();
+      fs::remove(eventsPath.file(), ignored);
+    };
+    if (!result.setupError.empty()) {
+      dropOwnEvents();
+      return fail(suite, result.setupError);
+    }
     const std::vector<bool> skipped = notReached(scenario, result, interrupted);
     dropNotReached(result, skipped);
     printOutcome(std::cout, scenario, result);
@@ -296,6 +318,14 @@ private:
       stream->close();
       error = "cannot write " + path->typed();
       report(static_cast<bool>(*stream), what + path->typed());
+    }
+    if (!c_.report.empty()) {
+      if (events.is_open()) events.close();
+      error = "cannot write " + eventsPath.typed();
+      report(static_cast<bool>(events) &&
+                 writeReportPage(eventsPath, c_.report, error),
+             "report: " + c_.report.typed());
+      dropOwnEvents();
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
       error = why;

@@ -21,8 +21,9 @@ struct RunCommand {
   bool quiet = false;
   UserPath plugin; // the plug-in to load
   UserPath trace, csv, events, plot, junit;
-  std::vector<PictureOption> snapshots;  // TIME=FILE.png
-  PictureOption filmstrip;               // FROM:TO:STEP=FILE.png
+  UserPath report;                      // the report page, made from the events
+  std::vector<PictureOption> snapshots; // TIME=FILE.png
+  PictureOption filmstrip;              // FROM:TO:STEP=FILE.png
   std::vector<std::string> traceNatives; // the trace keeps only these natives' calls
   std::optional<double> traceFrom, traceTo;
 };

@@ -17,13 +17,5 @@ std::string hudCaption(const HudFrame& hud);
 // A dark strip with one line of light text at its left.
 void drawCaption(cairo_t* cr, double x, double y, double width, const std::string& text);
 
-// The first bytes of a text, at most `bytes`, never ending inside a UTF-8 character.
-inline std::string cutText(const std::string& text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-    --bytes;
-  return text.substr(0, bytes);
-}
-
 // Writes an image surface as PNG and lets go of it; false with why on failure.
 bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::string& error);

@@ -2,7 +2,7 @@
 // ranges of speed and reserve, on/boost/switch flags, the settings file, texts and actions.
 #include <algorithm>
 
-#include "sim/pics/draw.h"
+#include "sim/pics/plot_summary.h"
 
 namespace {
 

@@ -198,7 +198,7 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
       {"run --trace t.jsonl --trace-from 5 --trace-to 2", "--trace-from 5 is after --trace-to 2"},
       {"run --csv x.csv " QUILLON_SOURCE_DIR "/scenarios/demo.toml " QUILLON_SOURCE_DIR
        "/scenarios/demo.toml",
-       "--trace, --csv, --events, --plot, --snapshot and --filmstrip write the files of one run, "
+       "--trace, --csv, --events, --plot, --snapshot, --filmstrip and --report write the files of one run, "
        "and 2 scenarios were given"},
       {"run /nonexistent.toml", "/nonexistent.toml: no such scenario file or folder"},
       {"run --trace t.jsonl --trace-from -1", "--trace-from: -1 s is before the start of the run"},

@@ -1,0 +1,162 @@
+// sim/report/page.cpp - reads an events file strictly and writes the report page from it.
+#include "sim/report/page.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "sim/report/page_data.h"
+
+namespace {
+
+#include "reportCss.inc"
+#include "reportHtml.inc"
+#include "reportJs.inc"
+#include "uplotCss.inc"
+#include "uplotJs.inc"
+
+using nlohmann::json;
+
+bool isNumber(const json& object, const char* key) {
+  return object.contains(key) && object[key].is_number();
+}
+
+// What is wrong with one line of an events file; empty when nothing is.
+std::string lineProblem(const json& line, std::size_t number) {
+  if (!line.is_object() || !line.contains("kind") || !line["kind"].is_string())
+    return "not an events line: a JSON object with a \"kind\" is expected";
+  const std::string kind = line["kind"];
+  if (number == 1)
+    return kind == "scenario" && line.value("format", 0) == 1
+               ? ""
+               : "not a quillon-sim events file of this version: it starts with the scenario's "
+                 "heading (quillon-sim run --events writes one)";
+  if (kind == "frame")
+    return isNumber(line, "frame") && isNumber(line, "repeat") && line.contains("state") &&
+                   line.contains("hud") && line.contains("calls") && line["calls"].is_array()
+               ? ""
+               : "a frame line needs frame, repeat, state, hud and calls";
+  if (kind == "series")
+    return isNumber(line, "from") && isNumber(line, "to") ? "" : "a series line needs from and to";
+  if (kind == "expect")
+    return isNumber(line, "line") && isNumber(line, "from") && isNumber(line, "to") &&
+                   line.contains("held") && line["held"].is_boolean()
+               ? ""
+               : "an expect line needs line, from, to and held";
+  if (kind == "end") return isNumber(line, "frames") ? "" : "the end line needs frames";
+  if (kind == "scenario") return "a second scenario heading: one run per events file";
+  // Any other kind is a timeline line, as the timeline grows new kinds.
+  return isNumber(line, "time") && isNumber(line, "frame") && line.contains("text") &&
+                 line["text"].is_string()
+             ? ""
+             : "unknown kind \"" + kind + "\" (a timeline line has time, frame and text)";
+}
+
+// The lines a page keeps, as one JSON array's text, and what was left out.
+struct PageData {
+  std::string lines;
+  std::size_t timelineBytes = 0, frameBytes = 0;
+  std::uint64_t timelineLeftOut = 0, framesLeftOut = 0;
+};
+
+// Within a <script> element, "</" could end it; JSON reads "<\/" as the same text.
+void appendForScript(std::string& to, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    to += text[i];
+    if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '/') to += '\\';
+  }
+}
+
+void keep(PageData& data, const std::string& kind, const std::string& text) {
+  const bool timeline = kind != "scenario" && kind != "frame" && kind != "series" &&
+                        kind != "expect" && kind != "end";
+  std::size_t& bytes = timeline ? data.timelineBytes : data.frameBytes;
+  const std::size_t budget = timeline ? maxTimelineBytes : kind == "frame" ? maxFrameDetailBytes : 0;
+  if (budget && bytes + text.size() > budget) {
+    ++(timeline ? data.timelineLeftOut : data.framesLeftOut);
+    return;
+  }
+  if (budget) bytes += text.size();
+  data.lines += data.lines.empty() ? "\n" : ",\n";
+  appendForScript(data.lines, text);
+}
+
+bool readEvents(const UserPath& file, PageData& data, std::string& error) {
+  const std::string& path = file.typed(); // as messages name it
+  std::ifstream in(file.file(), std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the events file";
+    return false;
+  }
+  std::string text;
+  std::size_t number = 0;
+  bool ended = false;
+  auto fail = [&](const std::string& problem) {
+    error = path + ":" + std::to_string(number) + ": " + problem;
+    return false;
+  };
+  while (std::getline(in, text)) {
+    ++number;
+    if (in.eof()) return fail("the line is cut short: the file ends inside it");
+    if (ended) return fail("a line after the run's closing line");
+    json line;
+    try {
+      line = json::parse(text);
+    } catch (const json::parse_error& e) {
+      return fail("not JSON (at byte " + std::to_string(e.byte) + " of the line)");
+    }
+    if (const std::string problem = lineProblem(line, number); !problem.empty())
+      return fail(problem);
+    ended = line["kind"] == "end";
+    keep(data, line["kind"], text);
+  }
+  if (number == 0) return fail("empty: not an events file");
+  if (!ended)
+    return fail("the file ends before the run's closing line: cut short, or still being written");
+  return true;
+}
+
+void writeData(std::ostream& out, const PageData& data) {
+  out << "{\"timelineLeftOut\":" << data.timelineLeftOut
+      << ",\"framesLeftOut\":" << data.framesLeftOut << ",\"lines\":[" << data.lines << "\n]}";
+}
+
+// The template with each @@NAME@@ replaced by what it names.
+void writePage(std::ostream& out, const PageData& data) {
+  const std::string_view page = reportHtml;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = page.find("@@", at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = page.find("@@", open + 2);
+    out << page.substr(at, open - at);
+    const std::string_view name = page.substr(open + 2, close - open - 2);
+    if (name == "UPLOT_CSS") out << uplotCss;
+    else if (name == "REPORT_CSS") out << reportCss;
+    else if (name == "UPLOT_JS") out << uplotJs;
+    else if (name == "REPORT_JS") out << reportJs;
+    else if (name == "DATA") writeData(out, data);
+    at = close + 2;
+  }
+  out << page.substr(at);
+}
+
+} // namespace
+
+bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error) {
+  PageData data;
+  if (!readEvents(events, data, error)) return false;
+  std::filesystem::path temporary = page.file();
+  temporary += ".tmp";
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  writePage(out, data);
+  out.close();
+  std::error_code code;
+  if (out) std::filesystem::rename(temporary, page.file(), code);
+  if (!out || code) {
+    std::filesystem::remove(temporary, code);
+    error = "cannot write " + page.typed();
+    return false;
+  }
+  return true;
+}

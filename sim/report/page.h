@@ -1,0 +1,18 @@
+// sim/report/page.h - the report page: one self-contained HTML file made from a run's events
+// file, with the page's script, styles, uPlot and the data inlined.
+#pragma once
+#include <ostream>
+#include <string>
+
+#include "sim/core/user_path.h"
+
+// Bytes of timeline lines a page keeps; the lines past them are counted, not shown.
+constexpr std::size_t maxTimelineBytes = 2'000'000;
+
+// Reads the events file (as run --events writes it) and writes the page, through a temporary file
+// beside it, so a page is whole or not there. False with "file:line: message" or why not.
+bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error);
+
+// quillon-sim report EVENTS.jsonl -o FILE.html: 0, or 2 with the message on err.
+int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,
+                  std::ostream& err);

@@ -1,0 +1,18 @@
+// sim/report/report_command.cpp - `quillon-sim report EVENTS.jsonl -o FILE.html`.
+#include "sim/cli/run_command.h"
+#include "sim/report/page.h"
+
+int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,
+                  std::ostream& err) {
+  std::string error;
+  if (!checkOutput("-o", page, error)) {
+    err << "quillon-sim: " << error << "\n";
+    return 2;
+  }
+  if (!writeReportPage(events, page, error)) {
+    err << error << "\n"; // file:line: message, as for a bad scenario
+    return 2;
+  }
+  out << "report: " << page.typed() << "\n";
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The demo's report page in Debian's chromium: it loads without a console error, the keys and
+// links move the frame shown, and its HUD canvas draws what --snapshot draws.
+// QUILLON_SIM=path/to/quillon-sim node --test report_page.test.js
+"use strict";
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { test, before, after } = require("node:test");
+const puppeteer = require("puppeteer-core");
+
+const sim = process.env.QUILLON_SIM;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-report-"));
+const snapshots = { 1.0: "hud-missing-file.png", 3.0: "hud-banner.png", 4.4: "hud-boost.png" };
+let browser, page;
+const problems = [];
+
+before(async () => {
+  const args = ["run", "--quiet", "--report", "demo.html"];
+  // absolute: a relative picture path lands in the run's own directory (a known fault)
+  for (const [time, file] of Object.entries(snapshots))
+    args.push("--snapshot", time + "=" + path.join(work, file));
+  execFileSync(sim, args, { cwd: work });
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"],
+  });
+  page = await browser.newPage();
+  page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("requestfailed", (r) => problems.push("fetched " + r.url()));
+  await page.setViewport({ width: 1400, height: 1600 });
+  await page.goto("file://" + path.join(work, "demo.html"), { waitUntil: "load" });
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+const shown = () => page.evaluate(() => [window.quillonReport.frame(),
+  Number(document.getElementById("scrubber").value)]);
+
+test("the page loads offline without a console error", async () => {
+  assert.deepEqual(problems, []);
+  assert.match(await page.$eval("#outcome", (e) => e.textContent), /^ok, 12 of 12 expectations held/);
+});
+
+test("keys move the frame: arrows one, Page Up/Down a second, Home and End the ends", async () => {
+  await page.evaluate(() => document.activeElement.blur());
+  const steps = [["Home", 0], ["ArrowRight", 1], ["ArrowRight", 2], ["ArrowLeft", 1],
+    ["PageUp", 61], ["PageDown", 1], ["ArrowLeft", 0], ["ArrowLeft", 0], ["End", 1199],
+    ["ArrowRight", 1199], ["PageDown", 1139]];
+  for (const [key, frame] of steps) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await shown(), [frame, frame], key);
+  }
+  await page.focus("#scrubber"); // the slider's own keys must not add a second step
+  await page.keyboard.press("ArrowRight");
+  assert.deepEqual(await shown(), [1140, 1140]);
+});
+
+test("an expectation or a timeline line, clicked, selects its frame", async () => {
+  const cases = [
+    ["#expectations a", "line 153, 4.950 s", 297], // at = 4.95
+    ["#expectations a", "line 173, 12.100-13.900 s", 726], // from = 12.1
+    ["#timeline a", "key F5 tapped", 150],
+    ["#timeline a", "switches to dinghy", 720],
+  ];
+  for (const [selector, text, frame] of cases) {
+    const link = await page.evaluateHandle((s, t) =>
+      [...document.querySelectorAll(s)].find((a) => a.textContent.includes(t)), selector, text);
+    assert.ok(link.asElement(), text);
+    await link.asElement().click();
+    assert.deepEqual(await shown(), [frame, frame], text);
+    assert.match(await page.$eval("#frame-label", (e) => e.textContent), new RegExp("^" + frame + " of 1200"));
+  }
+});
+
+// The HUD canvas against --snapshot's PNG of the same frame (its HUD part, above the caption).
+// Rectangles must match exactly inside, away from their antialiased edges. Text is drawn by
+// cairo in one and by Skia in the other: the same fonts, sizes and places, rasterised a little
+// differently at glyph edges, so elsewhere at most 1% of the pixels may differ by more than 64
+// in a channel (a misplaced or missing line of text changes several times that).
+for (const [time, file] of Object.entries(snapshots)) {
+  test("the HUD at " + time + " s is drawn as --snapshot draws it", async () => {
+    const png = "data:image/png;base64," + fs.readFileSync(path.join(work, file)).toString("base64");
+    const result = await page.evaluate(async (time, png) => {
+      const report = window.quillonReport;
+      report.selectFrame(report.frameAt(time));
+      const hud = document.getElementById("hud");
+      const image = new Image();
+      image.src = png;
+      await image.decode();
+      const w = hud.width, h = hud.height;
+      const other = document.createElement("canvas");
+      other.width = w;
+      other.height = h;
+      other.getContext("2d").drawImage(image, 0, 0);
+      const a = hud.getContext("2d").getImageData(0, 0, w, h).data;
+      const b = other.getContext("2d").getImageData(0, 0, w, h).data;
+      // 1: inside a rectangle; 2: on or beside one's edge, where each rasteriser antialiases.
+      const inRect = new Uint8Array(w * h);
+      const boxes = report.detail().hud.rects.map(([x, y, rw, rh]) =>
+        [(x - rw / 2) * w, (y - rh / 2) * h, (x + rw / 2) * w, (y + rh / 2) * h]);
+      for (const [x0, y0, x1, y1] of boxes)
+        for (let j = Math.max(0, Math.floor(y0) - 1); j < Math.min(h, Math.ceil(y1) + 1); ++j)
+          for (let i = Math.max(0, Math.floor(x0) - 1); i < Math.min(w, Math.ceil(x1) + 1); ++i) {
+            const inside = i >= Math.ceil(x0) + 1 && i < Math.floor(x1) - 1 &&
+                           j >= Math.ceil(y0) + 1 && j < Math.floor(y1) - 1;
+            inRect[j * w + i] = inside && inRect[j * w + i] !== 2 ? 1 : 2;
+          }
+      let rectPixels = 0, rectWrong = 0, edgeWrong = 0, wrong = 0;
+      for (let p = 0; p < w * h; ++p) {
+        const k = p * 4;
+        const most = Math.max(Math.abs(a[k] - b[k]), Math.abs(a[k + 1] - b[k + 1]), Math.abs(a[k + 2] - b[k + 2]));
+        if (inRect[p] === 1) ++rectPixels, rectWrong += most > 0;
+        else if (inRect[p] === 2) edgeWrong += most > 32; // a shifted edge differs far more
+      }
+      for (let p = 0; p < w * h; ++p) {
+        if (inRect[p]) continue;
+        const k = p * 4;
+        if (Math.max(Math.abs(a[k] - b[k]), Math.abs(a[k + 1] - b[k + 1]), Math.abs(a[k + 2] - b[k + 2])) > 64) ++wrong;
+      }
+      return { size: [w, h, image.height], rectPixels, rectWrong, edgeWrong, wrongShare: wrong / (w * h) };
+    }, Number(time), png);
+    assert.deepEqual(result.size.slice(0, 2), [1280, 720]);
+    assert.equal(result.rectWrong, 0, JSON.stringify(result));
+    assert.equal(result.edgeWrong, 0, JSON.stringify(result));
+    assert.ok(result.wrongShare < 0.01, JSON.stringify(result));
+    if (time === "4.4") assert.ok(result.rectPixels > 500, "the gauge is drawn: " + JSON.stringify(result));
+  });
+}

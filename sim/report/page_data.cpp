@@ -1,6 +1,7 @@
 // sim/report/page_data.cpp - the report page's lines of the events file.
 #include "sim/report/page_data.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "sim/cli/report.h"
@@ -107,7 +108,11 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario)
        << ",\"frames\":" << scenario.frameCount() << ",\"width\":" << scenario.screenWidth
        << ",\"height\":" << scenario.screenHeight << ",\"startTick\":" << scenario.startTick
        << ",\"ini\":" << (scenario.ini ? jsonString(*scenario.ini) : "null")
-       << ",\"iniFile\":" << (scenario.iniFile ? jsonString(*scenario.iniFile) : "null")
+       // its name alone: where it lies differs between the builds, and between machines
+       << ",\"iniFile\":"
+       << (scenario.iniFile
+               ? jsonString(std::filesystem::path(*scenario.iniFile).filename().string())
+               : "null")
        << ",\"detailBudget\":" << maxFrameDetailBytes << "}\n";
 }
 

@@ -32,30 +32,35 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-// A file found under a folder, joined with the separator the folder was named with: the same
-// folder named alike gives the same file names on Linux and on Windows.
+// A file found under a folder, joined with '/' (with '\\' only for a folder named with it on
+// Windows): the same command line gives the same file names on Linux and on Windows.
 std::string underFolder(const std::string& folder, const fs::path& file) {
   std::string relative = file.lexically_relative(folder).generic_string();
   char separator = '/';
 #ifdef _WIN32
-  if (folder.find('/') == std::string::npos) separator = '\\';
+  if (folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos)
+    separator = '\\';
 #endif
   std::replace(relative.begin(), relative.end(), '/', separator);
   const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == separator);
   return folder + (ends ? "" : std::string(1, separator)) + relative;
 }
 
+// A scenario to run, or a name that stood for one and cannot be read: one bad file among the
+// rest, reported in its turn.
+struct ScenarioPath {
+  std::string file;
+  std::string error;
+};
+
 // Every file named, and every .toml file under each folder named, in path order per folder.
-bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::string>& files,
-                      std::string& error) {
+std::vector<ScenarioPath> collectScenarios(const std::vector<std::string>& paths) {
+  std::vector<ScenarioPath> scenarios;
   for (const std::string& path : paths) {
     std::error_code code;
     if (!fs::is_directory(path, code)) {
-      if (!fs::exists(path, code)) {
-        error = path + ": no such scenario file or folder";
-        return false;
-      }
-      files.push_back(path);
+      scenarios.push_back(
+          {path, fs::exists(path, code) ? "" : path + ": no such scenario file or folder"});
       continue;
     }
     std::vector<std::string> found;
@@ -63,18 +68,16 @@ bool collectScenarios(const std::vector<std::string>& paths, std::vector<std::st
          !code && it != fs::recursive_directory_iterator(); it.increment(code))
       if (it->path().extension() == ".toml" && it->is_regular_file(code))
         found.push_back(underFolder(path, it->path()));
-    if (code) {
-      error = path + ": cannot read the folder: " + code.message();
-      return false;
-    }
-    if (found.empty()) {
-      error = path + ": no .toml scenario files in this folder";
-      return false;
+    if (code || found.empty()) {
+      scenarios.push_back({path, path + (code ? ": cannot read the folder: " + code.message()
+                                              : ": no .toml scenario files in this folder")});
+      continue;
     }
     std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
+    for (std::string& file : found)
+      scenarios.push_back({std::move(file), {}});
   }
-  return true;
+  return scenarios;
 }
 
 struct SnapshotAsk {
@@ -201,7 +204,12 @@ public:
   OneRun(const RunCommand& command, const std::vector<SnapshotAsk>& snapshots)
       : c_(command), snapshots_(snapshots) {}
 
-  int run(const std::string& file, JUnitSuite& suite, Totals& totals) {
+  int run(const ScenarioPath& path, JUnitSuite& suite, Totals& totals) {
+    const std::string& file = path.file;
+    if (!path.error.empty()) {
+      suite = {file, file, path.error, {}};
+      return usageError(path.error);
+    }
     Scenario scenario;
     try {
       scenario =
@@ -347,10 +355,9 @@ void printTotal(const Totals& t) {
 } // namespace
 
 int runCommand(const RunCommand& command) {
-  std::vector<std::string> files;
+  std::vector<ScenarioPath> files = collectScenarios(command.paths);
   std::vector<SnapshotAsk> snapshots;
   std::string error;
-  if (!collectScenarios(command.paths, files, error)) return usageError(error);
   if (files.empty()) files.push_back({}); // the demo
   if (!checkOptions(command, files.size(), snapshots, error)) return usageError(error);
   if (!fs::exists(command.plugin.file()))
@@ -361,9 +368,10 @@ int runCommand(const RunCommand& command) {
   Totals totals;
   int worst = 0;
   watchInterrupts();
-  for (const std::string& file : files) {
+  for (const ScenarioPath& file : files) {
     if (interruptSignal()) { // what is left is not run, and said so
-      suites.push_back({file, file, {}, {{"run", 0, {}, "not run: interrupted before it"}}});
+      suites.push_back(
+          {file.file, file.file, {}, {{"run", 0, {}, "not run: interrupted before it"}}});
       continue;
     }
     if (totals.scenarios++ && !command.quiet) std::cout << "\n";

@@ -288,6 +288,22 @@ TEST_F(CliTest, ManyScenariosGiveASummaryEachATotalAndTheWorstExitCode) {
       << outcome.output;
   EXPECT_NE(read(junit).find("<error message=\"" + bad + ":2: unknown key &quot;speeed&quot;"),
             std::string::npos);
+
+  // A missing file, or a folder with no scenarios, is one bad file among the rest too.
+  fs::create_directories(dir_ / "empty");
+  for (const std::string& missing : {dir_.string() + "/missing.toml", dir_.string() + "/empty"}) {
+    outcome = run("run -q --junit " + junit + " " + missing + " " + dir_.string() + "/ok.toml");
+    EXPECT_EQ(outcome.exitCode, 2) << missing;
+    EXPECT_NE(outcome.output.find("quillon-sim: " + missing + ": no"), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("ok: ok, 1 of 1 expectation held"), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("total: 2 scenarios, 1 ok, 0 FAILED, 1 not run"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(read(junit).find("<error message=\"" + missing + ": no"), std::string::npos)
+        << read(junit);
+  }
 }
 
 TEST_F(CliTest, TraceKeepsTheNativesAndTimesAsked) {

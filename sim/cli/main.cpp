@@ -254,7 +254,11 @@ int main(int argc, char** argv) {
   }
   if (*runApp) {
 #ifndef _WIN32
-    if (underWine) return runUnderWine(argc, argv, thisProgram());
+    if (underWine) {
+      if (run.plugin.empty()) run.plugin = defaultPluginPath(); // never loaded: nothing runs here
+      if (const int refused = refuseBeforeWine(run); refused >= 0) return refused;
+      return runUnderWine(argc, argv, thisProgram());
+    }
 #endif
     if (run.plugin.empty()) run.plugin = defaultPluginPath();
     return runCommand(run);

@@ -133,8 +133,9 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
 }
 
 // Everything that can be wrong with the options, found before anything runs.
+// noPictures: why the build that runs them draws no pictures, or null.
 bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<SnapshotAsk>& snapshots,
-                  std::string& error) {
+                  const char* noPictures, std::string& error) {
   const bool oneRunOutputs = !c.trace.empty() || !c.csv.empty() || !c.events.empty() ||
                              !c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty() ||
                              !c.report.empty();
@@ -144,7 +145,6 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
             std::to_string(scenarios) + " scenarios were given";
     return false;
   }
-  const char* noPictures = picturesUnavailable();
   if (noPictures && (!c.plot.empty() || !c.snapshots.empty() || !c.filmstrip.empty())) {
     error = std::string(!c.plot.empty()        ? "--plot: "
                         : !c.snapshots.empty() ? "--snapshot: "
@@ -359,7 +359,8 @@ int runCommand(const RunCommand& command) {
   std::vector<SnapshotAsk> snapshots;
   std::string error;
   if (files.empty()) files.push_back({}); // the demo
-  if (!checkOptions(command, files.size(), snapshots, error)) return usageError(error);
+  if (!checkOptions(command, files.size(), snapshots, picturesUnavailable(), error))
+    return usageError(error);
   if (!fs::exists(command.plugin.file()))
     return usageError("no plug-in at " + command.plugin.typed() +
                       "; build it, or name it with --plugin PATH");
@@ -406,4 +407,23 @@ bool checkOutput(const std::string& option, const UserPath& path, std::string& e
   else if (fs::is_directory(path.file(), code))
     error = option + " " + typed + ": that is a folder, not a file";
   return error.empty();
+}
+
+int refuseBeforeWine(const RunCommand& command) {
+  std::vector<ScenarioPath> files = collectScenarios(command.paths);
+  std::vector<SnapshotAsk> snapshots;
+  std::string error;
+  if (!checkOptions(command, std::max<std::size_t>(files.size(), 1), snapshots, noPicturesOnWindows,
+                    error))
+    return usageError(error);
+  if (files.empty()) return -1; // the demo loads
+  for (const ScenarioPath& file : files) {
+    if (!file.error.empty()) continue;
+    try {
+      loadScenarioFile(file.file);
+      return -1; // one loads: the .exe runs them all
+    } catch (const ScenarioError&) {
+    }
+  }
+  return runCommand(command); // not one loads: said here as the .exe would say it
 }

@@ -11,10 +11,7 @@ public:
 
 } // namespace
 
-const char* picturesUnavailable() {
-  return "quillon-sim.exe draws no pictures (there is no Windows build of cairo here); draw them "
-         "with the Linux quillon-sim";
-}
+const char* picturesUnavailable() { return noPicturesOnWindows; }
 
 std::unique_ptr<RunPictures> collectPictures(const Scenario&, const PictureAsks& asks,
                                              std::string& error) {

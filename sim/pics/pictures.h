@@ -32,4 +32,8 @@ std::unique_ptr<RunPictures> collectPictures(const Scenario& scenario, const Pic
                                              std::string& error);
 
 const char* picturesUnavailable(); // why this build draws no pictures; null when it draws them
+// Why quillon-sim.exe draws none: its answer, which the Linux build gives for run --windows too.
+inline constexpr const char* noPicturesOnWindows =
+    "quillon-sim.exe draws no pictures (there is no Windows build of cairo here); draw them with "
+    "the Linux quillon-sim";
 void releasePictureCaches();       // once every picture is written

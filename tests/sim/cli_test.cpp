@@ -364,3 +364,27 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
             std::string::npos)
       << read(junit);
 }
+
+// run --windows answers a refused option or a scenario that cannot load itself, as quillon-sim.exe
+// would, without starting Wine: no prefix is made, no .exe is looked for.
+TEST_F(CliTest, WindowsRunsRefuseBadInputBeforeWineStarts) {
+  const std::string typo = file("typo.toml", "duration = 1\nspeeed = 3\n");
+  const std::string ok = file("ok.toml", "duration = 1\n");
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {typo, typo + ":2: unknown key \"speeed\""},
+      {dir_.string() + "/missing.toml", "missing.toml: no such scenario file or folder"},
+      {"--plot x.svg " + ok, "--plot: quillon-sim.exe draws no pictures"},
+      {"--trace-from 3 --trace-to 2 --trace t.jsonl " + ok, "--trace-from 3 is after --trace-to 2"},
+  };
+  const fs::path prefix = dir_ / "prefix";
+  for (const auto& c : cases) {
+    const Outcome outcome = runShell("cd '" + dir_.string() + "' && WINEPREFIX='" +
+                                     prefix.string() + "' QUILLON_SIM_EXE=/nonexistent " +
+                                     QUILLON_SIM_PATH + " run --windows " + c.arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << c.arguments << outcome.output;
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    EXPECT_FALSE(fs::exists(prefix)) << c.arguments << ": Wine was started";
+  }
+}

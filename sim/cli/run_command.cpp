@@ -82,7 +82,7 @@ std::vector<ScenarioPath> collectScenarios(const std::vector<std::string>& paths
 
 struct SnapshotAsk {
   std::string written; // as the option said it
-  double time = 0.0;
+  std::optional<double> time; // none: "end", the run's last frame
   UserPath path;
 };
 
@@ -96,10 +96,12 @@ bool parseSnapshot(const PictureOption& option, SnapshotAsk& snapshot, std::stri
   }
   const std::string time = ask.substr(0, equals);
   const char* end = time.data() + time.size();
-  const auto [stop, fault] = std::from_chars(time.data(), end, snapshot.time);
-  if (fault != std::errc() || stop != end || !std::isfinite(snapshot.time))
-    error = said + "\"" + time + "\" is not a time in seconds";
-  else if (snapshot.time < 0)
+  double seconds = 0.0;
+  const auto [stop, fault] = std::from_chars(time.data(), end, seconds);
+  if (time != "end") snapshot.time = seconds;
+  if (time != "end" && (fault != std::errc() || stop != end || !std::isfinite(seconds)))
+    error = said + "\"" + time + "\" is not a time in seconds, nor \"end\"";
+  else if (seconds < 0)
     error = said + time + " s is before the start of the run";
   else if (!ask.ends_with(".png"))
     error = said + "a snapshot is written as .png";
@@ -226,12 +228,14 @@ public:
                      .filmstrip = c_.filmstrip.written,
                      .filmstripFile = c_.filmstrip.file};
     for (const SnapshotAsk& ask : snapshots_) {
-      if (scenario.frameAt(ask.time) >= scenario.frameCount())
+      // A snapshot is of a frame: the one starting at or after the time, the last at the latest.
+      if (ask.time && scenario.frameAt(*ask.time) >= scenario.frameCount())
         return fail(suite, "--snapshot " + ask.written + ": " +
                                ask.written.substr(0, ask.written.find('=')) +
-                               " s is past the end of the run (" +
-                               formatSeconds(scenario.duration) + " s)");
-      asks.snapshots.push_back({ask.time, ask.path});
+                               " s is after the last frame" + lastFrameRule(scenario) +
+                               "; --snapshot end=FILE.png takes the last frame");
+      asks.snapshots.push_back(
+          {ask.time.value_or(scenario.timeOf(scenario.frameCount() - 1)), ask.path});
     }
     std::string error;
     const std::unique_ptr<RunPictures> pictures = collectPictures(scenario, asks, error);

@@ -450,17 +450,6 @@ private:
     s_.throttle = t.boolean("throttle").value_or(false);
   }
 
-  // The last frame's start as a time that names it: three decimals, more where those would
-  // round up to the frame after it (frames a fraction of a millisecond long).
-  std::string lastFrameText() const {
-    const std::uint64_t last = s_.frameCount() - 1;
-    double scale = 1000.0;
-    for (int decimals = 3; decimals <= 9; ++decimals, scale *= 10.0)
-      if (const double near = std::round(s_.timeOf(last) * scale) / scale; s_.frameAt(near) == last)
-        return fixedText(near, decimals);
-    return shortestText(s_.timeOf(last));
-  }
-
   // A time in the run. A point in time acts at (or checks) the first frame starting at or after
   // it, so it must come no later than the last frame's start; the end of a span may be the end
   // of the run itself.
@@ -469,8 +458,7 @@ private:
     const std::optional<double> time = t.number(key, 0.0, 86400.0);
     if (!time) t.fail(0, "missing " + key + " = <seconds>");
     const std::string said = key + " = " + numberText(*time) + " s";
-    const std::string run = ": the run lasts " + numberText(s_.duration) +
-                            " s, its last frame starts at " + lastFrameText() + " s" + hint;
+    const std::string run = lastFrameRule(s_) + hint;
     if (*time > s_.duration) t.fail(*t.get(key), said + " is past the end" + run);
     if (!spanEnd && s_.frameAt(*time) >= s_.frameCount())
       t.fail(*t.get(key), said + " is after the last frame" + run);
@@ -704,4 +692,20 @@ Scenario loadScenarioFile(const std::string& path) {
   text << file.rdbuf();
   if (file.bad()) throw ScenarioError(path + ": cannot read the scenario file");
   return parseScenario(text.str(), path);
+}
+
+std::string lastFrameRule(const Scenario& scenario) {
+  // The last frame's start as a time that names it: three decimals, more where those would
+  // round up to the frame after it (frames a fraction of a millisecond long).
+  const std::uint64_t last = scenario.frameCount() - 1;
+  std::string start = shortestText(scenario.timeOf(last));
+  double scale = 1000.0;
+  for (int decimals = 3; decimals <= 9; ++decimals, scale *= 10.0)
+    if (const double near = std::round(scenario.timeOf(last) * scale) / scale;
+        scenario.frameAt(near) == last) {
+      start = fixedText(near, decimals);
+      break;
+    }
+  return ": the run lasts " + numberText(scenario.duration) + " s, its last frame starts at " +
+         start + " s";
 }

@@ -14,5 +14,9 @@ struct ScenarioError : std::runtime_error {
 Scenario loadScenarioFile(const std::string& path);
 Scenario parseScenario(std::string_view text, const std::string& source);
 
+// ": the run lasts 12 s, its last frame starts at 11.983 s": the rule a time in the run is held
+// to, for messages about times past it.
+std::string lastFrameRule(const Scenario& scenario);
+
 // The built-in demo drive's TOML text.
 std::string_view demoScenarioText();

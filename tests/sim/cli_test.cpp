@@ -113,7 +113,8 @@ TEST_F(CliTest, RelativeOutputPathsAreTheCallersFolders) {
   const std::pair<std::string, std::string> options[] = {
       {"--trace ", "t.jsonl"},   {"--csv ", "f.csv"},        {"--events ", "e.jsonl"},
       {"--plot ", "p.svg"},      {"--plot ", "p.png"},       {"--snapshot 1=", "h.png"},
-      {"--filmstrip 0:1:0.5=", "s.png"}, {"--junit ", "j.xml"}};
+      {"--snapshot end=", "e.png"},      {"--filmstrip 0:1:0.5=", "s.png"},
+      {"--junit ", "j.xml"},             {"--report ", "r.html"}};
   for (const auto& [option, name] : options)
     for (const std::string& folder : {"", "sub/", "../"}) {
       const std::string typed = folder + name;
@@ -182,7 +183,9 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
   };
   const Case cases[] = {
       {"run --snapshot 25=x.png",
-       "--snapshot 25=x.png: 25 s is past the end of the run (20.000 s)"},
+       "--snapshot 25=x.png: 25 s is after the last frame: the run lasts 20 s, its last frame "
+       "starts at 19.983 s; --snapshot end=FILE.png takes the last frame"},
+      {"run --snapshot 19.99=x.png", "19.99 s is after the last frame: the run lasts 20 s"},
       {"run --snapshot x.png", "--snapshot x.png: write TIME=FILE.png"},
       {"run --plot x.jpg", "--plot x.jpg: the plot is written as .svg or .png"},
       {"run --plugin /nonexistent.so", "no plug-in at /nonexistent.so"},
@@ -192,7 +195,8 @@ TEST_F(CliTest, BadOptionsAreExitTwo) {
       {"rnu", "unknown subcommand \"rnu\"; did you mean \"run\"?"},
       {"run --snapshot 2=x.jpg", "--snapshot 2=x.jpg: a snapshot is written as .png"},
       {"run --snapshot -1=x.png", "--snapshot -1=x.png: -1 s is before the start of the run"},
-      {"run --snapshot soon=x.png", "--snapshot soon=x.png: \"soon\" is not a time in seconds"},
+      {"run --snapshot soon=x.png",
+       "--snapshot soon=x.png: \"soon\" is not a time in seconds, nor \"end\""},
       {"run --trace-natives DRAW_RECT", "there is no --trace"},
       {"run --trace t.jsonl --trace-natives DRAW_RECTS", "no native called \"DRAW_RECTS\""},
       {"run --trace t.jsonl --trace-from 5 --trace-to 2", "--trace-from 5 is after --trace-to 2"},

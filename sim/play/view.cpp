@@ -134,6 +134,10 @@ std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWi
   const int width = std::max(320, static_cast<int>(hudWidth * scale));
   const int height = static_cast<int>(hudHeight * scale) + panelHeight;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Drawn in software onto the window's own surface: cairo draws everything, and a GL renderer
+  // would start the GL driver's threads (llvmpipe's, on a machine without a GPU) for two copies
+  // a frame; their start and end race in the driver, where ThreadSanitizer sees them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_RESIZABLE);
@@ -141,7 +145,7 @@ std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWi
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);

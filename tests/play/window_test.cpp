@@ -62,6 +62,7 @@ public:
     }
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int number) const { kill(pid_, number); }
   // The exit code, or -1 when it has not ended in time (or ended by a signal).
   int wait(std::chrono::seconds limit = patience) {
@@ -87,6 +88,20 @@ template <class Ready> std::string waitFor(Ready ready, std::chrono::seconds lim
        std::this_thread::sleep_for(100ms))
     if (std::string answer = ready(); !answer.empty()) return answer;
   return {};
+}
+
+// The GL libraries and drivers a process has loaded, one a line; none for a window that cairo
+// and SDL's software renderer draw.
+std::string glLibraries(pid_t pid) {
+  std::istringstream maps(read("/proc/" + std::to_string(pid) + "/maps"));
+  std::string found;
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = fs::path(line.substr(line.find_last_of(' ') + 1)).filename();
+    if ((file.starts_with("libGL") || file.starts_with("libEGL") || file.ends_with("_dri.so")) &&
+        found.find(file) == std::string::npos)
+      found += file + "\n";
+  }
+  return found;
 }
 
 // A 24-bit picture as cairo loads it from a PNG.
@@ -225,6 +240,8 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
 
   xdotool("keydown F5 sleep 0.1 keyup F5"); // switch on
   ASSERT_TRUE(titleSays(id, "Quillon ON")) << playOutput();
+  // A GL driver's threads race as the renderer is made and destroyed (llvmpipe's, seen by TSan).
+  EXPECT_EQ(glLibraries(play->pid()), "");
   xdotool("key v"); // into the bike, and back into the car
   xdotool("key v");
   xdotool("keydown shift+w sleep 0.5 key p"); // boost, and pause while the HUD shows it

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "shipped_ini.inc"
+
 const std::vector<WorldKey> worldKeys = {
     {SDLK_w, "W", WorldAction::Throttle, "throttle"},
     {SDLK_s, "S", WorldAction::Brake, "brake"},
@@ -19,7 +21,7 @@ const std::vector<WorldKey> worldKeys = {
 namespace {
 
 bool doesSomething(const ScenarioEvent& e) {
-  return e.ini || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
+  return e.ini || e.iniFile || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
          !e.keysTapped.empty() || !e.controlsDown.empty() || !e.controlsUp.empty() || e.enter ||
          e.switchTo || e.leave || e.die || e.respawn || e.speed || e.cruiseSpeed || e.inAir ||
          e.onAllWheels || e.throttle || e.brake || e.resolution;
@@ -63,8 +65,21 @@ std::string worldKeysHelp() {
   return help;
 }
 
-InputMapper::InputMapper(std::vector<std::string> vehicles, bool iniPresent, std::string iniText)
-    : vehicles_(std::move(vehicles)), iniPresent_(iniPresent), iniText_(std::move(iniText)) {}
+std::string_view shippedIniText() { return {shippedIni, sizeof shippedIni - 1}; }
+
+InputMapper::InputMapper(std::vector<std::string> vehicles, bool iniPresent, IniSource create)
+    : vehicles_(std::move(vehicles)), iniPresent_(iniPresent), create_(std::move(create)) {}
+
+InputMapper InputMapper::forWorld(const Scenario& start) {
+  std::vector<std::string> vehicles;
+  for (const VehicleSetup& v : start.vehicles)
+    vehicles.push_back(v.name);
+  IniSource create{start.ini, start.iniFile};
+  for (const ScenarioEvent& e : start.events)
+    if (!create.text && !create.file) create = {e.ini, e.iniFile};
+  if (!create.text && !create.file) create.text = std::string(shippedIniText());
+  return {std::move(vehicles), start.ini || start.iniFile, std::move(create)};
+}
 
 LiveInput InputMapper::translate(const SDL_Event& event, const World& world) {
   LiveInput input;
@@ -142,10 +157,12 @@ bool InputMapper::worldAction(WorldAction action, bool down, const World& world,
     break;
   case WorldAction::Ini:
     if (!down) break;
-    if (iniPresent_)
+    if (iniPresent_) {
       e.removeIni = true;
-    else
-      e.ini = iniText_;
+    } else {
+      e.ini = create_.text;
+      e.iniFile = create_.file;
+    }
     iniPresent_ = !iniPresent_;
     break;
   case WorldAction::Pause:

@@ -43,7 +43,7 @@ protected:
   }
 
   World world;
-  InputMapper mapper{{"sedan", "dinghy"}, false, "[CONFIGURATION]\nmaxVel=300\n"};
+  InputMapper mapper{{"sedan", "dinghy"}, false, {.text = "[CONFIGURATION]\nmaxVel=300\n"}};
 };
 
 } // namespace
@@ -129,7 +129,7 @@ TEST_F(InputTest, NextVehicleGoesRoundTheWorldsVehicles) {
   EXPECT_EQ(press(SDLK_v).event.switchTo, "dinghy");
   world.enterVehicle(world.findVehicle("dinghy")->handle);
   EXPECT_EQ(press(SDLK_v).event.switchTo, "sedan");
-  InputMapper alone{{"sedan"}, false, ""};
+  InputMapper alone{{"sedan"}, false, {}};
   world.enterVehicle(world.findVehicle("sedan")->handle);
   EXPECT_FALSE(alone.translate(keyEvent(SDLK_v, true), world).event.switchTo);
 }
@@ -182,3 +182,4 @@ TEST_F(InputTest, PadButtonsPressAndReleaseControls) {
   EXPECT_EQ(mapper.translate(padEvent(SDL_CONTROLLER_BUTTON_B, true), world).kind,
             LiveInput::Kind::Nothing);
 }
+

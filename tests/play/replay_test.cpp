@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -185,14 +186,19 @@ vehicle = "sedan"
     const LiveDrive live = driveLive(start, input, 240);
     EXPECT_NE(live.trace.find("QUILLON ACTIVATED"), std::string::npos);
     EXPECT_NE(live.trace.find("SET_VEHICLE_FORWARD_SPEED"), std::string::npos);
-    // The file the I key creates is the one the world started with, or the shipped one.
-    const auto created = std::find_if(live.recorded.begin(), live.recorded.end(),
-                                      [](const ScenarioEvent& e) { return e.ini || e.iniFile; });
-    ASSERT_NE(created, live.recorded.end());
+    // The I key deletes the file the world started with and creates it again as it was; in a
+    // world without one it creates the shipped file first.
+    std::vector<ScenarioEvent> iniEvents;
+    std::copy_if(live.recorded.begin(), live.recorded.end(), std::back_inserter(iniEvents),
+                 [](const ScenarioEvent& e) { return e.ini || e.iniFile || e.removeIni; });
+    ASSERT_EQ(iniEvents.size(), 2u);
+    const ScenarioEvent &removed = iniEvents[startsWithFile ? 0 : 1],
+                        &created = iniEvents[startsWithFile ? 1 : 0];
+    EXPECT_TRUE(removed.removeIni);
     const IniSource expected = startsWithFile ? IniSource{start.ini, start.iniFile}
                                               : IniSource{std::string(shippedIniText()), {}};
-    EXPECT_EQ(created->ini, expected.text);
-    EXPECT_EQ(created->iniFile, expected.file);
+    EXPECT_EQ(created.ini, expected.text);
+    EXPECT_EQ(created.iniFile, expected.file);
 
     const fs::path recording = dir.file("recordings/drive.toml");
     std::ofstream(recording, std::ios::binary)

@@ -13,6 +13,8 @@ const std::vector<WorldKey> worldKeys = {
     {SDLK_v, "V", WorldAction::NextVehicle, "next vehicle"},
     {SDLK_SPACE, "Space", WorldAction::Jump, "jump"},
     {SDLK_k, "K", WorldAction::DieOrRespawn, "die/respawn"},
+    {SDLK_RIGHT, "\u2192", WorldAction::PadRight, "pad \u2192"},
+    {SDLK_RETURN, "Enter", WorldAction::PadA, "pad A"},
     {SDLK_i, "I", WorldAction::Ini, "create/delete quillon.ini"},
     {SDLK_p, "P", WorldAction::Pause, "pause"},
     {SDLK_ESCAPE, "Esc", WorldAction::Quit, "end"},
@@ -155,6 +157,12 @@ bool InputMapper::worldAction(WorldAction action, bool down, const World& world,
   case WorldAction::DieOrRespawn:
     if (down) (world.playerDead ? e.respawn : e.die) = true;
     break;
+  case WorldAction::PadRight:
+  case WorldAction::PadA: // as the pad would press it; the plug-in hears no key
+    (down ? e.controlsDown : e.controlsUp) = {padControlOf(
+        action == WorldAction::PadA ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_DPAD_RIGHT)};
+    input.kind = LiveInput::Kind::Event;
+    return true;
   case WorldAction::Ini:
     if (!down) break;
     if (iniPresent_) {

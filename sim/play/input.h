@@ -39,6 +39,8 @@ enum class WorldAction {
   NextVehicle,
   Jump,
   DieOrRespawn,
+  PadRight,
+  PadA,
   Ini,
   Pause,
   Quit

@@ -234,8 +234,7 @@ void LiveDrive::show() {
   panel.reserve = plugin.boostLevel;
   panel.modActive = plugin.modActive;
   panel.settings = settingsState(plugin);
-  panel.switchKey =
-      keyName(plugin.settings ? plugin.settings->activationKey : Settings{}.activationKey);
+  if (plugin.settings) panel.plugin = *plugin.settings;
   panel.time = sample.time;
   panel.frame = sample.frame;
   panel.paused = paused_;
@@ -246,7 +245,9 @@ void LiveDrive::show() {
                 panel);
   // The title tells the state too, where a window list or a script can read it.
   window_->setTitle("quillon-sim play: " + start_.name + " \u00b7 Quillon " +
-                    (panel.modActive ? "ON" : "off") + (paused_ ? " \u00b7 paused" : ""));
+                    (panel.modActive ? "ON" : "off") +
+                    (sample.boostSteps > 0 ? " \u00b7 boosting" : "") +
+                    (paused_ ? " \u00b7 paused" : ""));
 }
 
 int LiveDrive::play() {

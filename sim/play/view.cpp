@@ -125,6 +125,14 @@ std::string vehicleLine(const PanelState& panel) {
 
 } // namespace
 
+std::vector<std::string> helpLines(const PanelState& panel) {
+  const std::string boost = panel.plugin.useWKey ? "Shift+W" : "Shift";
+  return {boost + " boost \u00b7 " + keyName(panel.plugin.activationKey) +
+              " on/off \u00b7 pad \u2192+A on/off, pad A boost" +
+              (panel.pad.empty() ? "" : " (" + panel.pad + ")"),
+          worldKeysHelp()};
+}
+
 std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWidth, int hudHeight,
                                              std::string& error) {
   SDL_Rect usable{0, 0, hudWidth, hudHeight + panelHeight};
@@ -199,8 +207,8 @@ void PlayWindow::drawPanel(const PanelState& panel, int width) {
   drawReserve(cr, x, 48, panel.reserve);
   text(cr, x, 72, 15, panel.modActive ? "Quillon ON" : "Quillon off",
        panel.modActive ? onGreen : dimText, true);
-  text(cr, x + 118, 72, 14, "switch " + panel.switchKey + "  \u00b7  " + panel.settings,
-       textColour);
+  text(cr, x + 118, 72, 14,
+       "switch " + keyName(panel.plugin.activationKey) + "  \u00b7  " + panel.settings, textColour);
   char clock[64];
   std::snprintf(clock, sizeof clock, "%.3f s  frame %llu", panel.time,
                 static_cast<unsigned long long>(panel.frame));
@@ -208,10 +216,9 @@ void PlayWindow::drawPanel(const PanelState& panel, int width) {
   if (panel.paused) text(cr, width - 10, 48, 14, "PAUSED (P)", textColour, true, true);
   if (!panel.recording.empty())
     text(cr, width - 10, 72, 13, "\u25cf REC " + panel.recording, recordRed, false, true);
-  std::string help = "Shift+W boost \u00b7 " + panel.switchKey + " on/off \u00b7 " +
-                     (panel.pad.empty() ? "" : "pad \u2192+A on/off, A boost \u00b7 ") +
-                     worldKeysHelp();
-  text(cr, 8, panelHeight - 10, 12, help, dimText);
+  const std::vector<std::string> help = helpLines(panel);
+  for (std::size_t i = 0; i < help.size(); ++i)
+    text(cr, 8, panelHeight - 8 - 17.0 * (help.size() - 1 - i), 12, help[i], dimText);
   cairo_destroy(cr);
   if (SDL_Texture* t = texture(panelTexture_, width, panelHeight)) upload(t, surface);
   cairo_surface_destroy(surface);

@@ -183,3 +183,22 @@ TEST_F(InputTest, PadButtonsPressAndReleaseControls) {
             LiveInput::Kind::Nothing);
 }
 
+TEST_F(InputTest, PadKeysPressTheControlsAsThePadWould) {
+  const struct {
+    SDL_Keycode key;
+    int button;
+  } cases[] = {{SDLK_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+               {SDLK_RETURN, SDL_CONTROLLER_BUTTON_A}};
+  for (const auto& c : cases) {
+    for (const bool down : {true, false}) {
+      const LiveInput key = press(c.key, down),
+                      pad = mapper.translate(padEvent(c.button, down), world);
+      EXPECT_EQ(key.kind, LiveInput::Kind::Event) << SDL_GetKeyName(c.key);
+      EXPECT_TRUE(key.recorded);
+      EXPECT_EQ(key.event.controlsDown, pad.event.controlsDown) << SDL_GetKeyName(c.key);
+      EXPECT_EQ(key.event.controlsUp, pad.event.controlsUp) << SDL_GetKeyName(c.key);
+      EXPECT_TRUE(key.event.keysDown.empty() && key.event.keysUp.empty()); // no keyboard message
+    }
+    EXPECT_EQ(press(c.key, true, true).kind, LiveInput::Kind::Nothing); // a pad does not repeat
+  }
+}

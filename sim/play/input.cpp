@@ -60,11 +60,8 @@ std::int32_t padControlOf(int button) {
   return -1;
 }
 
-std::string worldKeysHelp() {
-  std::string help;
-  for (const WorldKey& key : worldKeys)
-    help += (help.empty() ? "" : " \u00b7 ") + std::string(key.label) + " " + key.help;
-  return help;
+bool pressesPad(WorldAction action) {
+  return action == WorldAction::PadRight || action == WorldAction::PadA;
 }
 
 std::string_view shippedIniText() { return {shippedIni, sizeof shippedIni - 1}; }

@@ -55,8 +55,8 @@ struct WorldKey {
 
 extern const std::vector<WorldKey> worldKeys;
 
-// "W throttle · S brake · ..." for the window's help line.
-std::string worldKeysHelp();
+// The keys that stand in for the pad's buttons, for a machine without one.
+bool pressesPad(WorldAction action);
 
 // quillon.ini as the release ships it.
 std::string_view shippedIniText();

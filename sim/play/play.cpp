@@ -244,10 +244,9 @@ void LiveDrive::show() {
   window_->show({world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame},
                 panel);
   // The title tells the state too, where a window list or a script can read it.
-  window_->setTitle("quillon-sim play: " + start_.name + " \u00b7 Quillon " +
-                    (panel.modActive ? "ON" : "off") +
-                    (sample.boostSteps > 0 ? " \u00b7 boosting" : "") +
-                    (paused_ ? " \u00b7 paused" : ""));
+  window_->setTitle(
+      "quillon-sim play: " + start_.name + " \u00b7 Quillon " + (panel.modActive ? "ON" : "off") +
+      (sample.boostSteps > 0 ? " \u00b7 boosting" : "") + (paused_ ? " \u00b7 paused" : ""));
 }
 
 int LiveDrive::play() {

@@ -125,12 +125,19 @@ std::string vehicleLine(const PanelState& panel) {
 
 } // namespace
 
+// The keys standing in for the pad go with the plug-in's controls, the rest on a line of their
+// own: each line fits a window as narrow as the HUD is scaled to on a small screen.
 std::vector<std::string> helpLines(const PanelState& panel) {
   const std::string boost = panel.plugin.useWKey ? "Shift+W" : "Shift";
-  return {boost + " boost \u00b7 " + keyName(panel.plugin.activationKey) +
-              " on/off \u00b7 pad \u2192+A on/off, pad A boost" +
-              (panel.pad.empty() ? "" : " (" + panel.pad + ")"),
-          worldKeysHelp()};
+  std::vector<std::string> lines = {boost + " boost \u00b7 " + keyName(panel.plugin.activationKey) +
+                                        " on/off \u00b7 pad \u2192+A on/off, pad A boost" +
+                                        (panel.pad.empty() ? "" : " (" + panel.pad + ")"),
+                                    ""};
+  for (const WorldKey& key : worldKeys) {
+    std::string& line = lines[pressesPad(key.action) ? 0 : 1];
+    line += (line.empty() ? "" : " \u00b7 ") + std::string(key.label) + " " + key.help;
+  }
+  return lines;
 }
 
 std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWidth, int hudHeight,

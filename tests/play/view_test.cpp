@@ -23,9 +23,9 @@ TEST(PlayHelp, NamesTheControlsTheSettingsGive) {
     panel.pad = c.pad;
     const std::vector<std::string> lines = helpLines(panel);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], c.line);
-    // Without a pad, keys stand in for its two buttons.
-    for (const char* key : {"\u2192 pad \u2192", "Enter pad A", "W throttle", "Esc end"})
+    EXPECT_EQ(lines[0],
+              c.line + " \u00b7 \u2192 pad \u2192 \u00b7 Enter pad A"); // keys for the pad
+    for (const char* key : {"W throttle", "I create/delete quillon.ini", "Esc end"})
       EXPECT_NE(lines[1].find(key), std::string::npos) << key << " in " << lines[1];
   }
 }

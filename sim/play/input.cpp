@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "shipped_ini.inc"
+
 const std::vector<WorldKey> worldKeys = {
     {SDLK_w, "W", WorldAction::Throttle, "throttle"},
     {SDLK_s, "S", WorldAction::Brake, "brake"},
@@ -11,6 +13,8 @@ const std::vector<WorldKey> worldKeys = {
     {SDLK_v, "V", WorldAction::NextVehicle, "next vehicle"},
     {SDLK_SPACE, "Space", WorldAction::Jump, "jump"},
     {SDLK_k, "K", WorldAction::DieOrRespawn, "die/respawn"},
+    {SDLK_RIGHT, "\u2192", WorldAction::PadRight, "pad \u2192"},
+    {SDLK_RETURN, "Enter", WorldAction::PadA, "pad A"},
     {SDLK_i, "I", WorldAction::Ini, "create/delete quillon.ini"},
     {SDLK_p, "P", WorldAction::Pause, "pause"},
     {SDLK_ESCAPE, "Esc", WorldAction::Quit, "end"},
@@ -19,7 +23,7 @@ const std::vector<WorldKey> worldKeys = {
 namespace {
 
 bool doesSomething(const ScenarioEvent& e) {
-  return e.ini || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
+  return e.ini || e.iniFile || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
          !e.keysTapped.empty() || !e.controlsDown.empty() || !e.controlsUp.empty() || e.enter ||
          e.switchTo || e.leave || e.die || e.respawn || e.speed || e.cruiseSpeed || e.inAir ||
          e.onAllWheels || e.throttle || e.brake || e.resolution;
@@ -56,15 +60,25 @@ std::int32_t padControlOf(int button) {
   return -1;
 }
 
-std::string worldKeysHelp() {
-  std::string help;
-  for (const WorldKey& key : worldKeys)
-    help += (help.empty() ? "" : " \u00b7 ") + std::string(key.label) + " " + key.help;
-  return help;
+bool pressesPad(WorldAction action) {
+  return action == WorldAction::PadRight || action == WorldAction::PadA;
 }
 
-InputMapper::InputMapper(std::vector<std::string> vehicles, bool iniPresent, std::string iniText)
-    : vehicles_(std::move(vehicles)), iniPresent_(iniPresent), iniText_(std::move(iniText)) {}
+std::string_view shippedIniText() { return {shippedIni, sizeof shippedIni - 1}; }
+
+InputMapper::InputMapper(std::vector<std::string> vehicles, bool iniPresent, IniSource create)
+    : vehicles_(std::move(vehicles)), iniPresent_(iniPresent), create_(std::move(create)) {}
+
+InputMapper InputMapper::forWorld(const Scenario& start) {
+  std::vector<std::string> vehicles;
+  for (const VehicleSetup& v : start.vehicles)
+    vehicles.push_back(v.name);
+  IniSource create{start.ini, start.iniFile};
+  for (const ScenarioEvent& e : start.events)
+    if (!create.text && !create.file) create = {e.ini, e.iniFile};
+  if (!create.text && !create.file) create.text = std::string(shippedIniText());
+  return {std::move(vehicles), start.ini || start.iniFile, std::move(create)};
+}
 
 LiveInput InputMapper::translate(const SDL_Event& event, const World& world) {
   LiveInput input;
@@ -140,12 +154,20 @@ bool InputMapper::worldAction(WorldAction action, bool down, const World& world,
   case WorldAction::DieOrRespawn:
     if (down) (world.playerDead ? e.respawn : e.die) = true;
     break;
+  case WorldAction::PadRight:
+  case WorldAction::PadA: // as the pad would press it; the plug-in hears no key
+    (down ? e.controlsDown : e.controlsUp) = {padControlOf(
+        action == WorldAction::PadA ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_DPAD_RIGHT)};
+    input.kind = LiveInput::Kind::Event;
+    return true;
   case WorldAction::Ini:
     if (!down) break;
-    if (iniPresent_)
+    if (iniPresent_) {
       e.removeIni = true;
-    else
-      e.ini = iniText_;
+    } else {
+      e.ini = create_.text;
+      e.iniFile = create_.file;
+    }
     iniPresent_ = !iniPresent_;
     break;
   case WorldAction::Pause:

@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/core/world.h"
@@ -37,6 +39,8 @@ enum class WorldAction {
   NextVehicle,
   Jump,
   DieOrRespawn,
+  PadRight,
+  PadA,
   Ini,
   Pause,
   Quit
@@ -51,14 +55,25 @@ struct WorldKey {
 
 extern const std::vector<WorldKey> worldKeys;
 
-// "W throttle · S brake · ..." for the window's help line.
-std::string worldKeysHelp();
+// The keys that stand in for the pad's buttons, for a machine without one.
+bool pressesPad(WorldAction action);
+
+// quillon.ini as the release ships it.
+std::string_view shippedIniText();
+
+// quillon.ini as the settings-file key creates it: a text, or a byte-for-byte copy of a file.
+struct IniSource {
+  std::optional<std::string> text, file;
+};
 
 class InputMapper {
 public:
-  // vehicles: the world's, in the order the next-vehicle key goes through them; iniText: what
+  // vehicles: the world's, in the order the next-vehicle key goes through them; create: what
   // the settings-file key writes when there is no quillon.ini.
-  InputMapper(std::vector<std::string> vehicles, bool iniPresent, std::string iniText);
+  InputMapper(std::vector<std::string> vehicles, bool iniPresent, IniSource create);
+  // For a drive from this world: quillon.ini there as the world starts with it, and created as
+  // the world had it, else as its events first write it, else as the release ships it.
+  static InputMapper forWorld(const Scenario& start);
 
   // The world as it is now decides what the world keys do (get out or in, land, ...).
   LiveInput translate(const SDL_Event& event, const World& world);
@@ -73,6 +88,6 @@ private:
 
   std::vector<std::string> vehicles_;
   bool iniPresent_;
-  std::string iniText_;
+  IniSource create_;
   std::string jumped_; // the vehicle in the air since the jump key went down
 };

@@ -75,24 +75,6 @@ std::string startSdl() {
   return {};
 }
 
-// What the settings-file key writes: the scenario's own text, the first its events write, or
-// the demo's.
-std::string iniToCreate(const Scenario& start) {
-  if (start.ini) return *start.ini;
-  for (const ScenarioEvent& e : start.events)
-    if (e.ini) return *e.ini;
-  for (const ScenarioEvent& e : parseScenario(demoScenarioText(), "demo.toml").events)
-    if (e.ini) return *e.ini;
-  return "[CONFIGURATION]\n";
-}
-
-std::vector<std::string> vehicleNames(const Scenario& start) {
-  std::vector<std::string> names;
-  for (const VehicleSetup& v : start.vehicles)
-    names.push_back(v.name);
-  return names;
-}
-
 // The starting world only, running for as long as a scenario may.
 Scenario liveScenario(const Scenario& start) {
   Scenario live = start;
@@ -121,7 +103,7 @@ public:
         err_(err), traceWriter_(trace_), run_(live_, {.pluginPath = options.pluginPath,
                                                       .observer = &observers_,
                                                       .recordCalls = !options.tracePath.empty()}),
-        input_(vehicleNames(start), start.ini.has_value(), iniToCreate(start)) {}
+        input_(InputMapper::forWorld(start)) {}
 
   int play();
 
@@ -252,8 +234,7 @@ void LiveDrive::show() {
   panel.reserve = plugin.boostLevel;
   panel.modActive = plugin.modActive;
   panel.settings = settingsState(plugin);
-  panel.switchKey =
-      keyName(plugin.settings ? plugin.settings->activationKey : Settings{}.activationKey);
+  if (plugin.settings) panel.plugin = *plugin.settings;
   panel.time = sample.time;
   panel.frame = sample.frame;
   panel.paused = paused_;
@@ -263,8 +244,9 @@ void LiveDrive::show() {
   window_->show({world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame},
                 panel);
   // The title tells the state too, where a window list or a script can read it.
-  window_->setTitle("quillon-sim play: " + start_.name + " \u00b7 Quillon " +
-                    (panel.modActive ? "ON" : "off") + (paused_ ? " \u00b7 paused" : ""));
+  window_->setTitle(
+      "quillon-sim play: " + start_.name + " \u00b7 Quillon " + (panel.modActive ? "ON" : "off") +
+      (sample.boostSteps > 0 ? " \u00b7 boosting" : "") + (paused_ ? " \u00b7 paused" : ""));
 }
 
 int LiveDrive::play() {
@@ -309,7 +291,8 @@ int LiveDrive::finish() {
     std::optional<EndState> end;
     if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
     std::ofstream file(options_.recordPath, std::ios::binary | std::ios::trunc);
-    file << recordingText(start_, recorded_, frames, end);
+    file << recordingText(start_, recorded_, frames, end,
+                          fs::path(options_.recordPath).parent_path().string());
     file.close();
     if (!file) {
       err_ << "quillon-sim: cannot write " << options_.recordPath << "\n";
@@ -329,17 +312,33 @@ int LiveDrive::finish() {
   return code;
 }
 
+// The world a drive starts from: the scenario's, or the demo's with quillon.ini as the release
+// installs it.
+std::optional<Scenario> startingWorld(const std::string& path, std::ostream& err) {
+  if (path.empty()) {
+    Scenario demo = parseScenario(demoScenarioText(), "demo.toml");
+    demo.ini = std::string(shippedIniText());
+    return demo;
+  }
+  std::error_code code;
+  if (fs::is_directory(path, code)) {
+    err << "quillon-sim play: " << path
+        << " is a folder; play starts from one scenario file (run takes folders)\n";
+    return std::nullopt;
+  }
+  try {
+    return loadScenarioFile(path);
+  } catch (const ScenarioError& error) {
+    err << error.what() << "\n";
+    return std::nullopt;
+  }
+}
+
 } // namespace
 
 int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err) {
-  Scenario start;
-  try {
-    start = command.scenarioPath.empty() ? parseScenario(demoScenarioText(), "demo.toml")
-                                         : loadScenarioFile(command.scenarioPath);
-  } catch (const ScenarioError& error) {
-    err << error.what() << "\n";
-    return 2;
-  }
+  const std::optional<Scenario> start = startingWorld(command.scenarioPath, err);
+  if (!start) return 2;
   const PlayOptions& o = command.options;
   std::string error;
   if (!fs::exists(o.pluginPath))
@@ -350,7 +349,7 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
-  return playScenario(start, o, out, err);
+  return playScenario(*start, o, out, err);
 }
 
 int playScenario(const Scenario& start, const PlayOptions& options, std::ostream& out,

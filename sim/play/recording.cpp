@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <toml++/toml.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,6 +69,19 @@ template <class T, class Text> std::string listValue(const std::vector<T>& items
 
 std::string boolValue(bool value) { return value ? "true" : "false"; }
 
+// quillon.ini's text, or the file it copies by its path from the recording's folder, so that a
+// file in any encoding keeps its bytes.
+void writeIni(std::ostream& out, const std::optional<std::string>& text,
+              const std::optional<std::string>& file, const fs::path& folder) {
+  if (text) out << "ini = " << quoted(*text) << "\n";
+  if (!file) return;
+  const fs::path path = fs::path(*file).lexically_normal();
+  out << "iniFile = "
+      << quoted((folder.empty() ? path : path.lexically_proximate(folder.lexically_normal()))
+                    .generic_string())
+      << "\n";
+}
+
 void writeVehicle(std::ostream& out, const VehicleSetup& v) {
   const VehicleSetup plain;
   out << "\n[[vehicle]]\nname = " << quoted(v.name) << "\nkind = \"" << vehicleKindName(v.kind)
@@ -76,7 +92,8 @@ void writeVehicle(std::ostream& out, const VehicleSetup& v) {
   out << "cruiseSpeed = " << floatValue(v.cruiseSpeed) << "\n";
 }
 
-void writeStart(std::ostream& out, const Scenario& s, std::uint64_t frames) {
+void writeStart(std::ostream& out, const Scenario& s, std::uint64_t frames,
+                const fs::path& folder) {
   const Scenario plain;
   out << "# Driven live with quillon-sim play; quillon-sim run replays it frame for frame.\n"
       << "description = " << quoted("recorded live from " + s.name) << "\n";
@@ -84,7 +101,7 @@ void writeStart(std::ostream& out, const Scenario& s, std::uint64_t frames) {
   if (s.startTick != plain.startTick) out << "startTick = " << s.startTick << "\n";
   out << "duration = " << frameTimeText(s, s.timeOf(frames)) << "\nresolution = [" << s.screenWidth
       << ", " << s.screenHeight << "]\n";
-  if (s.ini) out << "ini = " << quoted(*s.ini) << "\n";
+  writeIni(out, s.ini, s.iniFile, folder);
   for (const VehicleSetup& v : s.vehicles)
     writeVehicle(out, v);
   if (s.startVehicle || s.startDead || s.throttle) {
@@ -96,9 +113,10 @@ void writeStart(std::ostream& out, const Scenario& s, std::uint64_t frames) {
 }
 
 // Each action under its key, in the order the keys act.
-void writeEvent(std::ostream& out, const Scenario& s, const ScenarioEvent& e) {
+void writeEvent(std::ostream& out, const Scenario& s, const ScenarioEvent& e,
+                const fs::path& folder) {
   out << "\n[[event]]\nat = " << frameTimeText(s, e.at) << "\n";
-  if (e.ini) out << "ini = " << quoted(*e.ini) << "\n";
+  writeIni(out, e.ini, e.iniFile, folder);
   if (e.removeIni) out << "removeIni = true\n";
   const std::pair<const char*, const std::vector<std::uint32_t>*> keys[] = {
       {"keyDown", &e.keysDown}, {"keyUp", &e.keysUp}, {"keyTap", &e.keysTapped}};
@@ -153,11 +171,12 @@ std::string frameTimeText(const Scenario& scenario, double seconds) {
 }
 
 std::string recordingText(const Scenario& start, const std::vector<ScenarioEvent>& events,
-                          std::uint64_t frames, const std::optional<EndState>& end) {
+                          std::uint64_t frames, const std::optional<EndState>& end,
+                          const std::string& folder) {
   std::ostringstream out;
-  writeStart(out, start, frames);
+  writeStart(out, start, frames, folder);
   for (const ScenarioEvent& e : events)
-    if (start.frameAt(e.at) < frames) writeEvent(out, start, e);
+    if (start.frameAt(e.at) < frames) writeEvent(out, start, e, folder);
   if (end && frames > 0) writeEnd(out, start, frames, *end);
   return out.str();
 }

@@ -125,6 +125,21 @@ std::string vehicleLine(const PanelState& panel) {
 
 } // namespace
 
+// The keys standing in for the pad go with the plug-in's controls, the rest on a line of their
+// own: each line fits a window as narrow as the HUD is scaled to on a small screen.
+std::vector<std::string> helpLines(const PanelState& panel) {
+  const std::string boost = panel.plugin.useWKey ? "Shift+W" : "Shift";
+  std::vector<std::string> lines = {boost + " boost \u00b7 " + keyName(panel.plugin.activationKey) +
+                                        " on/off \u00b7 pad \u2192+A on/off, pad A boost" +
+                                        (panel.pad.empty() ? "" : " (" + panel.pad + ")"),
+                                    ""};
+  for (const WorldKey& key : worldKeys) {
+    std::string& line = lines[pressesPad(key.action) ? 0 : 1];
+    line += (line.empty() ? "" : " \u00b7 ") + std::string(key.label) + " " + key.help;
+  }
+  return lines;
+}
+
 std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWidth, int hudHeight,
                                              std::string& error) {
   SDL_Rect usable{0, 0, hudWidth, hudHeight + panelHeight};
@@ -134,6 +149,10 @@ std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWi
   const int width = std::max(320, static_cast<int>(hudWidth * scale));
   const int height = static_cast<int>(hudHeight * scale) + panelHeight;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Drawn in software onto the window's own surface: cairo draws everything, and a GL renderer
+  // would start the GL driver's threads (llvmpipe's, on a machine without a GPU) for two copies
+  // a frame; their start and end race in the driver, where ThreadSanitizer sees them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_RESIZABLE);
@@ -141,7 +160,7 @@ std::unique_ptr<PlayWindow> PlayWindow::open(const std::string& title, int hudWi
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);
@@ -195,8 +214,8 @@ void PlayWindow::drawPanel(const PanelState& panel, int width) {
   drawReserve(cr, x, 48, panel.reserve);
   text(cr, x, 72, 15, panel.modActive ? "Quillon ON" : "Quillon off",
        panel.modActive ? onGreen : dimText, true);
-  text(cr, x + 118, 72, 14, "switch " + panel.switchKey + "  \u00b7  " + panel.settings,
-       textColour);
+  text(cr, x + 118, 72, 14,
+       "switch " + keyName(panel.plugin.activationKey) + "  \u00b7  " + panel.settings, textColour);
   char clock[64];
   std::snprintf(clock, sizeof clock, "%.3f s  frame %llu", panel.time,
                 static_cast<unsigned long long>(panel.frame));
@@ -204,10 +223,9 @@ void PlayWindow::drawPanel(const PanelState& panel, int width) {
   if (panel.paused) text(cr, width - 10, 48, 14, "PAUSED (P)", textColour, true, true);
   if (!panel.recording.empty())
     text(cr, width - 10, 72, 13, "\u25cf REC " + panel.recording, recordRed, false, true);
-  std::string help = "Shift+W boost \u00b7 " + panel.switchKey + " on/off \u00b7 " +
-                     (panel.pad.empty() ? "" : "pad \u2192+A on/off, A boost \u00b7 ") +
-                     worldKeysHelp();
-  text(cr, 8, panelHeight - 10, 12, help, dimText);
+  const std::vector<std::string> help = helpLines(panel);
+  for (std::size_t i = 0; i < help.size(); ++i)
+    text(cr, 8, panelHeight - 8 - 17.0 * (help.size() - 1 - i), 12, help[i], dimText);
   cairo_destroy(cr);
   if (SDL_Texture* t = texture(panelTexture_, width, panelHeight)) upload(t, surface);
   cairo_surface_destroy(surface);

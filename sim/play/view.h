@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "settings/settings.h"
 #include "sim/pics/pics.h"
 
 // What the panel under the HUD shows.
@@ -18,14 +20,18 @@ struct PanelState {
   bool throttle = false, brake = false;
   float reserve = 0.0f;
   bool modActive = false;
-  std::string settings;  // "quillon.ini read", "no quillon.ini", ...
-  std::string switchKey; // the activation key's name
+  std::string settings; // "quillon.ini read", "no quillon.ini", ...
+  Settings plugin;      // what the plug-in goes by: its settings once read, else the defaults
   double time = 0.0;
   std::uint64_t frame = 0;
   bool paused = false;
   std::string recording; // where the drive is recorded to; empty when it is not
   std::string pad;       // the game controller's name; empty when none
 };
+
+// The help under the panel: the plug-in's controls as its settings have them, then the keys of
+// the world and the window.
+std::vector<std::string> helpLines(const PanelState& panel);
 
 class PlayWindow {
 public:
@@ -40,7 +46,7 @@ public:
   void setTitle(const std::string& title);
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
 
-  static constexpr int panelHeight = 104; // pixels under the HUD
+  static constexpr int panelHeight = 120; // pixels under the HUD
 
 private:
   PlayWindow(SDL_Window* window, SDL_Renderer* renderer);

@@ -43,7 +43,7 @@ protected:
   }
 
   World world;
-  InputMapper mapper{{"sedan", "dinghy"}, false, "[CONFIGURATION]\nmaxVel=300\n"};
+  InputMapper mapper{{"sedan", "dinghy"}, false, {.text = "[CONFIGURATION]\nmaxVel=300\n"}};
 };
 
 } // namespace
@@ -129,7 +129,7 @@ TEST_F(InputTest, NextVehicleGoesRoundTheWorldsVehicles) {
   EXPECT_EQ(press(SDLK_v).event.switchTo, "dinghy");
   world.enterVehicle(world.findVehicle("dinghy")->handle);
   EXPECT_EQ(press(SDLK_v).event.switchTo, "sedan");
-  InputMapper alone{{"sedan"}, false, ""};
+  InputMapper alone{{"sedan"}, false, {}};
   world.enterVehicle(world.findVehicle("sedan")->handle);
   EXPECT_FALSE(alone.translate(keyEvent(SDLK_v, true), world).event.switchTo);
 }
@@ -181,4 +181,24 @@ TEST_F(InputTest, PadButtonsPressAndReleaseControls) {
   EXPECT_EQ(right.event.controlsUp, std::vector<std::int32_t>{190});
   EXPECT_EQ(mapper.translate(padEvent(SDL_CONTROLLER_BUTTON_B, true), world).kind,
             LiveInput::Kind::Nothing);
+}
+
+TEST_F(InputTest, PadKeysPressTheControlsAsThePadWould) {
+  const struct {
+    SDL_Keycode key;
+    int button;
+  } cases[] = {{SDLK_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+               {SDLK_RETURN, SDL_CONTROLLER_BUTTON_A}};
+  for (const auto& c : cases) {
+    for (const bool down : {true, false}) {
+      const LiveInput key = press(c.key, down),
+                      pad = mapper.translate(padEvent(c.button, down), world);
+      EXPECT_EQ(key.kind, LiveInput::Kind::Event) << SDL_GetKeyName(c.key);
+      EXPECT_TRUE(key.recorded);
+      EXPECT_EQ(key.event.controlsDown, pad.event.controlsDown) << SDL_GetKeyName(c.key);
+      EXPECT_EQ(key.event.controlsUp, pad.event.controlsUp) << SDL_GetKeyName(c.key);
+      EXPECT_TRUE(key.event.keysDown.empty() && key.event.keysUp.empty()); // no keyboard message
+    }
+    EXPECT_EQ(press(c.key, true, true).kind, LiveInput::Kind::Nothing); // a pad does not repeat
+  }
 }

@@ -2,13 +2,20 @@
 // recording to the same trace, frame for frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "sim/cli/report.h"
 #include "sim/cli/scenario_file.h"
+#include "sim/core/temp_dir.h"
 #include "sim/play/input.h"
 #include "sim/play/recording.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,7 +78,7 @@ LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SD
   TraceWriter writer(trace);
   ScenarioRun run(live, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer});
   EXPECT_TRUE(run.start());
-  InputMapper mapper({"sedan", "dinghy"}, true, "");
+  InputMapper mapper = InputMapper::forWorld(start);
   while (run.frame() < frames) {
     const auto [first, last] = input.equal_range(run.frame());
     for (auto it = first; it != last; ++it) {
@@ -123,4 +130,80 @@ TEST(LiveReplay, RecordedDriveReplaysToTheSameTrace) {
   EXPECT_EQ(replay.frameCount(), frames);
   EXPECT_TRUE(trace(replay) == live.trace) << text; // and the end state held
   EXPECT_NE(live.trace.find("SET_VEHICLE_FORWARD_SPEED"), std::string::npos);
+}
+
+// From every starting quillon.ini: switched on with the file's own key, the file deleted and
+// created again by the I key (as the world had it), a boost; the recording, kept in a folder of
+// its own, replays to the live trace.
+TEST(LiveReplay, EveryStartingSettingsFileReplaysToTheLiveTrace) {
+  TempDir dir(TempDir::StayOutside, "quillon-replay");
+  // UTF-16 as Notepad saves it: a recording must keep the file's bytes, not its text.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[CONFIGURATION]\r\nactivateKeyScript=F7\r\nmaxVel=300\r\n"))
+    utf16 += {c, '\0'};
+  fs::create_directories(dir.file("settings"));
+  fs::create_directories(dir.file("recordings"));
+  ASSERT_TRUE(dir.write("settings/quillon.ini", utf16));
+  const struct {
+    const char* name;
+    const char* iniLine;
+    SDL_Keycode switchKey;
+  } worlds[] = {
+      {"ini", R"(ini = "[CONFIGURATION]\nactivateKeyScript=F6\nmaxVel=300\n")", SDLK_F6},
+      {"iniFile", R"(iniFile = "settings/quillon.ini")", SDLK_F7},
+      {"no file", "", SDLK_F5}, // I creates the shipped file, whose key is F5
+  };
+  for (const auto& world : worlds) {
+    SCOPED_TRACE(world.name);
+    const std::string text = std::string("duration = 30\n") + world.iniLine + R"(
+
+[[vehicle]]
+name = "sedan"
+speed = 20.0
+cruiseSpeed = 30.0
+
+[player]
+vehicle = "sedan"
+)";
+    ASSERT_TRUE(dir.write("world.toml", text));
+    const Scenario start = loadScenarioFile(dir.file("world.toml").string());
+    const bool startsWithFile = start.ini || start.iniFile;
+    // A file world is switched on, loses its file and gets it back; the other gets one, is
+    // switched on once the plug-in has read it, and loses it after the boost.
+    const std::uint64_t switchAt = startsWithFile ? 10 : 100, secondI = startsWithFile ? 60 : 200;
+    const std::multimap<std::uint64_t, SDL_Event> input = {
+        {20, key(SDLK_i, true)},
+        {22, key(SDLK_i, false)},
+        {secondI, key(SDLK_i, true)},
+        {secondI + 2, key(SDLK_i, false)},
+        {switchAt, key(world.switchKey, true)},
+        {switchAt + 3, key(world.switchKey, false)},
+        {120, key(SDLK_LSHIFT, true)},
+        {120, key(SDLK_w, true)},
+        {170, key(SDLK_w, false)},
+        {170, key(SDLK_LSHIFT, false)},
+    };
+    const LiveDrive live = driveLive(start, input, 240);
+    EXPECT_NE(live.trace.find("QUILLON ACTIVATED"), std::string::npos);
+    EXPECT_NE(live.trace.find("SET_VEHICLE_FORWARD_SPEED"), std::string::npos);
+    // The I key deletes the file the world started with and creates it again as it was; in a
+    // world without one it creates the shipped file first.
+    std::vector<ScenarioEvent> iniEvents;
+    std::copy_if(live.recorded.begin(), live.recorded.end(), std::back_inserter(iniEvents),
+                 [](const ScenarioEvent& e) { return e.ini || e.iniFile || e.removeIni; });
+    ASSERT_EQ(iniEvents.size(), 2u);
+    const ScenarioEvent &removed = iniEvents[startsWithFile ? 0 : 1],
+                        &created = iniEvents[startsWithFile ? 1 : 0];
+    EXPECT_TRUE(removed.removeIni);
+    const IniSource expected = startsWithFile ? IniSource{start.ini, start.iniFile}
+                                              : IniSource{std::string(shippedIniText()), {}};
+    EXPECT_EQ(created.ini, expected.text);
+    EXPECT_EQ(created.iniFile, expected.file);
+
+    const fs::path recording = dir.file("recordings/drive.toml");
+    std::ofstream(recording, std::ios::binary)
+        << recordingText(start, live.recorded, 240, live.end, recording.parent_path().string());
+    const Scenario replay = loadScenarioFile(recording.string());
+    EXPECT_TRUE(trace(replay) == live.trace) << recordingText(start, live.recorded, 240, live.end);
+  }
 }

@@ -62,6 +62,7 @@ public:
     }
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int number) const { kill(pid_, number); }
   // The exit code, or -1 when it has not ended in time (or ended by a signal).
   int wait(std::chrono::seconds limit = patience) {
@@ -87,6 +88,20 @@ template <class Ready> std::string waitFor(Ready ready, std::chrono::seconds lim
        std::this_thread::sleep_for(100ms))
     if (std::string answer = ready(); !answer.empty()) return answer;
   return {};
+}
+
+// The GL libraries and drivers a process has loaded, one a line; none for a window that cairo
+// and SDL's software renderer draw.
+std::string glLibraries(pid_t pid) {
+  std::istringstream maps(read("/proc/" + std::to_string(pid) + "/maps"));
+  std::string found;
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = fs::path(line.substr(line.find_last_of(' ') + 1)).filename();
+    if ((file.starts_with("libGL") || file.starts_with("libEGL") || file.ends_with("_dri.so")) &&
+        found.find(file) == std::string::npos)
+      found += file + "\n";
+  }
+  return found;
 }
 
 // A 24-bit picture as cairo loads it from a PNG.
@@ -177,9 +192,11 @@ protected:
     dir_.write("world.toml", scenarioText); // the test's own folder, its working directory
   }
 
-  std::unique_ptr<Child> startPlay(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {QUILLON_SIM_PATH, "play",
-                                     (dir_.path() / "world.toml").string()};
+  // From the test's world, or without a file: from the demo's.
+  std::unique_ptr<Child> startPlay(const std::vector<std::string>& options,
+                                   bool fromTheWorld = true) {
+    std::vector<std::string> args = {QUILLON_SIM_PATH, "play"};
+    if (fromTheWorld) args.push_back((dir_.path() / "world.toml").string());
     args.insert(args.end(), options.begin(), options.end());
     return std::make_unique<Child>(args, dir_.path() / "play.out");
   }
@@ -225,9 +242,14 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
 
   xdotool("keydown F5 sleep 0.1 keyup F5"); // switch on
   ASSERT_TRUE(titleSays(id, "Quillon ON")) << playOutput();
+  // A GL driver's threads race as the renderer is made and destroyed (llvmpipe's, seen by TSan).
+  EXPECT_EQ(glLibraries(play->pid()), "");
   xdotool("key v"); // into the bike, and back into the car
   xdotool("key v");
-  xdotool("keydown shift+w sleep 0.5 key p"); // boost, and pause while the HUD shows it
+  // Boost, and pause while the HUD shows it: once a frame has boosted, however slow frames are.
+  xdotool("keydown shift+w");
+  ASSERT_TRUE(titleSays(id, "boosting")) << playOutput();
+  xdotool("key p");
   ASSERT_TRUE(titleSays(id, "paused")) << playOutput();
   const fs::path shot = dir_.path() / "window.png";
   ASSERT_EQ(
@@ -288,6 +310,18 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
         runShell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string());
     EXPECT_EQ(replay.exitCode, 0) << ending.how << ": " << replay.output << read(recording);
   }
+}
+
+// Without a scenario file the player finds quillon.ini as the release installs it: the F5 the
+// help line offers works at once.
+TEST_F(PlayWindowTest, WithoutAFileTheShippedSettingsAreInPlace) {
+  auto play = startPlay({}, false);
+  const std::string id = window();
+  ASSERT_FALSE(id.empty()) << playOutput();
+  xdotool("keydown F5 sleep 0.1 keyup F5");
+  EXPECT_TRUE(titleSays(id, "Quillon ON")) << playOutput();
+  xdotool("key Escape");
+  EXPECT_EQ(play->wait(), 0) << playOutput();
 }
 
 TEST_F(PlayWindowTest, WithoutADisplayPlaySaysSoAndExitsTwo) {

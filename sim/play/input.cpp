@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shipped_ini.inc"
+#include "shippedIni.inc"
 
 const std::vector<WorldKey> worldKeys = {
     {SDLK_w, "W", WorldAction::Throttle, "throttle"},

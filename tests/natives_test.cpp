@@ -106,3 +106,45 @@ TEST_F(NativesTest, StringsAndOutParametersGoAsFullAddresses) {
   BEGIN_TEXT_COMMAND_DISPLAY_TEXT(label);
   EXPECT_EQ(calls[1].slots, std::vector<std::uint64_t>{addressOf(label)});
 }
+
+// Every argument reaches its own slot, in order: each wrapper called with values all different,
+// so an argument dropped, swapped or fixed shows (the plug-in itself passes many zeros).
+TEST_F(NativesTest, EveryArgumentGoesToItsOwnSlotInOrder) {
+  static const char text[] = "x";
+  const struct {
+    const char* name;
+    void (*call)();
+    std::vector<std::uint64_t> slots;
+  } cases[] = {
+      {"IS_PED_IN_VEHICLE", [] { IS_PED_IN_VEHICLE(1, 2, true); }, {1, 2, 1}},
+      {"SET_VEHICLE_FORWARD_SPEED", [] { SET_VEHICLE_FORWARD_SPEED(3, 4.5f); },
+       {3, floatSlot(4.5f)}},
+      {"IS_CONTROL_PRESSED", [] { IS_CONTROL_PRESSED(5, 6); }, {5, 6}},
+      {"DISABLE_CONTROL_ACTION", [] { DISABLE_CONTROL_ACTION(7, 8, true); }, {7, 8, 1}},
+      {"ANIMPOSTFX_PLAY", [] { ANIMPOSTFX_PLAY(text, 9, true); }, {addressOf(text), 9, 1}},
+      {"SET_TEXT_SCALE", [] { SET_TEXT_SCALE(0.25f, 0.75f); }, {floatSlot(0.25f), floatSlot(0.75f)}},
+      {"SET_TEXT_COLOUR", [] { SET_TEXT_COLOUR(10, 11, 12, 13); }, {10, 11, 12, 13}},
+      {"SET_TEXT_WRAP", [] { SET_TEXT_WRAP(0.125f, 0.875f); },
+       {floatSlot(0.125f), floatSlot(0.875f)}},
+      {"SET_TEXT_DROPSHADOW", [] { SET_TEXT_DROPSHADOW(14, 15, 16, 17, 18); },
+       {14, 15, 16, 17, 18}},
+      {"SET_TEXT_EDGE", [] { SET_TEXT_EDGE(19, 20, 21, 22, 23); }, {19, 20, 21, 22, 23}},
+      {"END_TEXT_COMMAND_DISPLAY_TEXT", [] { END_TEXT_COMMAND_DISPLAY_TEXT(0.5f, 0.625f); },
+       {floatSlot(0.5f), floatSlot(0.625f)}},
+      {"END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING",
+       [] { END_TEXT_COMMAND_GET_NUMBER_OF_LINES_FOR_STRING(0.375f, 0.0625f); },
+       {floatSlot(0.375f), floatSlot(0.0625f)}},
+      {"GET_RENDERED_CHARACTER_HEIGHT", [] { GET_RENDERED_CHARACTER_HEIGHT(1.5f, 24); },
+       {floatSlot(1.5f), 24}},
+      {"DRAW_RECT", [] { DRAW_RECT(0.1f, 0.2f, 0.3f, 0.4f, 25, 26, 27, 28); },
+       {floatSlot(0.1f), floatSlot(0.2f), floatSlot(0.3f), floatSlot(0.4f), 25, 26, 27, 28}},
+      {"END_TEXT_COMMAND_THEFEED_POST_TICKER",
+       [] { END_TEXT_COMMAND_THEFEED_POST_TICKER(true, false); }, {1, 0}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    c.call();
+    ASSERT_EQ(calls.size(), 1u) << c.name;
+    EXPECT_EQ(calls[0].slots, c.slots) << c.name;
+  }
+}

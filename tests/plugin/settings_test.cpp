@@ -70,6 +70,16 @@ TEST_F(SettingsTest, KeyNamesMatchExactly) {
   }
 }
 
+// Each name the file may give, and Windows' virtual-key code for it.
+TEST_F(SettingsTest, EveryKeyNameGivesItsWindowsKeyCode) {
+  for (int i = 1; i <= 12; ++i) // VK_F1 is 0x70
+    EXPECT_EQ(readWith("activateKeyScript=F" + std::to_string(i) + "\n").activationKey,
+              0x6Fu + i);
+  for (int i = 0; i <= 9; ++i) // VK_NUMPAD0 is 0x60
+    EXPECT_EQ(readWith("activateKeyScript=NUMPAD" + std::to_string(i) + "\n").activationKey,
+              0x60u + i);
+}
+
 TEST_F(SettingsTest, MaxVelIsConvertedLikeAtof) {
   struct Case {
     const char* line;

@@ -64,15 +64,23 @@ int utf8SequenceLength(unsigned char lead) {
   return 0; // not a lead byte
 }
 
-// A whole sequence can still be malformed: an overlong form (an ASCII letter or a NUL spelt in
-// more bytes than it needs), a surrogate, or a value past U+10FFFF.
-bool isWellFormed(char32_t c, int length) {
-  constexpr char32_t shortestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  return c >= shortestOfLength[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+// The byte after a lead, where only part of the continuation range is allowed: this is what
+// rules out overlong forms (a letter or a NUL spelt in more bytes than it needs), surrogates and
+// values past U+10FFFF.
+bool fitsAfter(unsigned char lead, unsigned char second) {
+  switch (lead) {
+  case 0xE0: return second >= 0xA0 && second <= 0xBF;
+  case 0xED: return second >= 0x80 && second <= 0x9F;
+  case 0xF0: return second >= 0x90 && second <= 0xBF;
+  case 0xF4: return second >= 0x80 && second <= 0x8F;
+  default: return (second & 0xC0) == 0x80;
+  }
 }
 
-// UTF-8 to Windows-1252; a malformed sequence counts as one unknown character, and a character
-// beyond 16 bits as the two halves Windows keeps it in.
+// UTF-8 to Windows-1252, as Windows converts it: a sequence cut short by a byte that continues
+// nothing is one unknown character, and so is a lead with the byte after it that rules the
+// sequence out (the bytes after those are read afresh); a character beyond 16 bits is the two
+// halves Windows keeps it in.
 std::string fromUtf8(std::string_view bytes) {
   std::string out;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -80,10 +88,15 @@ std::string fromUtf8(std::string_view bytes) {
     const int length = utf8SequenceLength(lead);
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     int taken = 1;
-    while (taken < length && at + taken < bytes.size() &&
-           (static_cast<unsigned char>(bytes[at + taken]) & 0xC0) == 0x80)
-      c = (c << 6) | (bytes[at + taken++] & 0x3F);
-    if (taken < length || length == 0 || !isWellFormed(c, length)) c = 0xFFFD;
+    bool ruledOut = false;
+    while (taken < length && at + taken < bytes.size()) {
+      const auto next = static_cast<unsigned char>(bytes[at + taken]);
+      if ((next & 0xC0) != 0x80) break;
+      ruledOut = taken++ == 1 && !fitsAfter(lead, next);
+      if (ruledOut) break;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (taken < length || length == 0 || ruledOut) c = 0xFFFD;
     out += c > 0xFFFF ? "??" : std::string(1, inWindows1252(c));
     at += taken;
   }

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/profile.h"
 #include "platform/windows_calls.h"
 #include "sim/core/temp_dir.h"
 #include "tests/profile-answers/answer_line.h"
@@ -153,6 +155,26 @@ TEST_F(ProfileTest, NulByteEndsTheValue) {
 // Windows' own answers over the whole corpus, written down by quillon-profile-probe --write (and
 // checked against Windows by the wine_profile_answers test): ours gives each of them, so every
 // rule of the corpus is held to Windows without Wine.
+// Line numbers as an editor counts them, for the tools that point at a line: CR LF, a lone CR
+// and a lone LF each end one line, and blank lines are passed over but counted.
+TEST_F(ProfileTest, LinesAreNumberedAsAnEditorNumbersThem) {
+  const struct {
+    const char* text;
+    std::vector<std::size_t> numbers; // of the non-blank lines
+  } cases[] = {
+      {"a\nb\nc", {1, 2, 3}},
+      {"a\r\nb\r\n\r\nc\r\n", {1, 2, 4}},
+      {"a\rb\r\rc\r", {1, 2, 4}},
+      {"a\r\r\nb\n\r\nc", {1, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> numbers;
+    ASSERT_TRUE(walkProfile(write(c.text).c_str(),
+                            [&](const ProfileLine& line) { numbers.push_back(line.number); }));
+    EXPECT_EQ(numbers, c.numbers) << c.text;
+  }
+}
+
 TEST(ProfileCorpusTest, GivesWindowsAnswers) {
   std::ifstream in(QUILLON_PROFILE_ANSWERS, std::ios::binary);
   ASSERT_TRUE(in) << QUILLON_PROFILE_ANSWERS;

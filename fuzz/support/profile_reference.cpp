@@ -63,8 +63,11 @@ char toWindows1252(char32_t c) {
 }
 
 // UTF-8: a lead byte and the continuation bytes that follow it, up to the length the lead
-// announces, make one character; anything short, overlong, a surrogate or past U+10FFFF is one
-// unknown character. Characters past U+FFFF are two unknown halves.
+// announces, make one character. Decoded one byte at a time, a sequence stops at the first
+// continuation byte after which no well-formed character can follow (overlong, a surrogate or
+// past U+10FFFF): it and what came before are one unknown character. One cut short by a byte
+// that continues nothing is one unknown character too. Characters past U+FFFF are two unknown
+// halves.
 std::string decodeUtf8(const std::string& bytes) {
   std::string out;
   std::size_t at = 0;
@@ -83,11 +86,17 @@ std::string decodeUtf8(const std::string& bytes) {
       continue;
     }
     int got = 0;
-    while (got < wanted && at < bytes.size() && (bytes[at] & 0xC0) == 0x80)
-      c = c << 6 | (bytes[at++] & 0x3F), ++got;
-    const bool valid =
-        got == wanted && c >= smallest && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    if (!valid)
+    bool ruledOut = false;
+    while (got < wanted && at < bytes.size() && (bytes[at] & 0xC0) == 0x80) {
+      c = c << 6 | (bytes[at++] & 0x3F);
+      ++got;
+      // The smallest and largest values the bytes so far can still become.
+      const int left = wanted - got;
+      const char32_t low = c << (6 * left), high = low | ((1u << (6 * left)) - 1);
+      ruledOut = high < smallest || low > 0x10FFFF || (low >= 0xD800 && high <= 0xDFFF);
+      if (ruledOut) break;
+    }
+    if (got < wanted || ruledOut)
       out += '?';
     else if (c > 0xFFFF)
       out += "??";

@@ -173,6 +173,8 @@ TEST_F(ProfileTest, LinesAreNumberedAsAnEditorNumbersThem) {
                             [&](const ProfileLine& line) { numbers.push_back(line.number); }));
     EXPECT_EQ(numbers, c.numbers) << c.text;
   }
+  // A file that is not there is said to be unreadable, not walked as empty.
+  EXPECT_FALSE(walkProfile((dir / "missing.ini").string().c_str(), [](const ProfileLine&) {}));
 }
 
 TEST(ProfileCorpusTest, GivesWindowsAnswers) {

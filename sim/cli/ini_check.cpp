@@ -136,9 +136,7 @@ private:
       return;
     }
     warnings_.addWith("unknown keys", line.number, [&] {
-      const std::string guess = closestName(name, knownKeys);
-      std::string message = "unknown key \"" + name + "\" is ignored";
-      if (!guess.empty()) message += "; did you mean \"" + guess + "\"?";
+      std::string message = "unknown key \"" + name + "\" is ignored" + didYouMean(name, knownKeys);
       if (name.starts_with("#")) message += " ('#' does not start a comment; ';' does)";
       return message;
     });

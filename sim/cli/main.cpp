@@ -67,9 +67,7 @@ bool knownSubcommand(const CLI::App& app, int argc, char** argv) {
   for (const CLI::App* sub : app.get_subcommands({}))
     names.push_back(sub->get_name());
   if (std::find(names.begin(), names.end(), argv[1]) != names.end()) return true;
-  const std::string guess = closestName(argv[1], names);
-  std::cerr << "quillon-sim: unknown subcommand \"" << argv[1] << "\""
-            << (guess.empty() ? "" : "; did you mean \"" + guess + "\"?")
+  std::cerr << "quillon-sim: unknown subcommand \"" << argv[1] << "\"" << didYouMean(argv[1], names)
             << " (subcommands: " << subcommandList(app) << "; see quillon-sim --help)\n";
   return false;
 }

@@ -118,12 +118,7 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
   }
   for (const std::string& name : c.traceNatives)
     if (!findNative(name)) {
-      std::vector<std::string> known;
-      for (const NativeInfo& info : nativeCatalogue)
-        known.push_back(info.name);
-      const std::string guess = closestName(name, known);
-      error = "--trace-natives: no native called \"" + name + "\"" +
-              (guess.empty() ? "" : "; did you mean \"" + guess + "\"?");
+      error = "--trace-natives: no native called \"" + name + "\"" + didYouMean(name, nativeNames());
       return false;
     }
   if (c.traceFrom && c.traceTo && *c.traceFrom > *c.traceTo) {

@@ -48,9 +48,8 @@ public:
       : table_(table), source_(source), what_(std::move(what)), known_(std::move(known)) {
     for (auto&& [key, node] : table_) {
       if (std::find(known_.begin(), known_.end(), key.str()) != known_.end()) continue;
-      const std::string guess = closestName(key.str(), known_);
       fail(key.source().begin.line, "unknown key \"" + std::string(key.str()) + "\" in " + what_ +
-                                        (guess.empty() ? "" : "; did you mean \"" + guess + "\"?"));
+                                        didYouMean(key.str(), known_));
     }
   }
 
@@ -247,10 +246,8 @@ std::vector<std::uint32_t> readKeys(const TableReader& table, const std::string&
       return;
     }
     if (!keyCodeFromName(name, code)) {
-      const std::string guess = closestName(name, allKeyNames());
       table.fail(item,
-                 "unknown key name \"" + name + "\"" +
-                     (guess.empty() ? "" : "; did you mean \"" + guess + "\"?") +
+                 "unknown key name \"" + name + "\"" + didYouMean(name, allKeyNames()) +
                      " (names: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9, or a code such as 0x74)");
     }
     codes.push_back(code);
@@ -272,12 +269,7 @@ std::vector<std::string> readNatives(const TableReader& table, const std::string
     if (!item.is_string()) table.wrongType(key, item, "a native's name or a list of names");
     const std::string name = *item.value<std::string>();
     if (!findNative(name)) {
-      std::vector<std::string> known;
-      for (const NativeInfo& info : nativeCatalogue)
-        known.push_back(info.name);
-      const std::string guess = closestName(name, known);
-      table.fail(item, "no native called \"" + name + "\"" +
-                           (guess.empty() ? "" : "; did you mean \"" + guess + "\"?"));
+      table.fail(item, "no native called \"" + name + "\"" + didYouMean(name, nativeNames()));
     }
     names.push_back(name);
   });
@@ -398,10 +390,9 @@ private:
       std::vector<std::string> known;
       for (const VehicleSetup& v : s_.vehicles)
         known.push_back(v.name);
-      const std::string guess = closestName(*name, known);
+      const std::string hint = didYouMean(*name, known);
       t.fail(*t.get(key), "no vehicle named \"" + *name + "\"" +
-                              (guess.empty() ? " in the [[vehicle]] tables"
-                                             : "; did you mean \"" + guess + "\"?"));
+                              (hint.empty() ? " in the [[vehicle]] tables" : hint));
     }
     return *name;
   }

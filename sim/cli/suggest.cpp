@@ -1,8 +1,10 @@
-// sim/cli/suggest.cpp - edit distance between names, ignoring case.
+// sim/cli/suggest.cpp - "did you mean": the closest name by edit distance, ignoring case.
 #include "sim/cli/suggest.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "host/native_list.h"
 
 namespace {
 
@@ -37,4 +39,16 @@ std::string closestName(std::string_view word, const std::vector<std::string>& c
     }
   }
   return best;
+}
+
+std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  const std::string guess = closestName(word, candidates);
+  return guess.empty() ? "" : "; did you mean \"" + guess + "\"?";
+}
+
+std::vector<std::string> nativeNames() {
+  std::vector<std::string> names;
+  for (const NativeInfo& info : nativeCatalogue)
+    names.push_back(info.name);
+  return names;
 }

@@ -11,6 +11,7 @@
 
 #include "sim/cli/scenario_file.h"
 #include "sim/pics/draw.h"
+#include "quillon_version.h"
 
 namespace fs = std::filesystem;
 
@@ -230,7 +231,7 @@ reserve = [90, 100]
   EXPECT_EQ(found["missing"], "ini");
   bool banner = false, status = false;
   for (const auto& [words, kind] : found) {
-    banner = banner || (kind == "banner" && words.starts_with("QUILLON ACTIVATED | [v 0.4]"));
+    banner = banner || (kind == "banner" && words.starts_with("QUILLON ACTIVATED | [v " QUILLON_VERSION_SHORT "]"));
     status = status || (kind == "status" && words.starts_with("-= File quillon.ini not found"));
   }
   EXPECT_TRUE(banner && status) << svg;

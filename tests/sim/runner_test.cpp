@@ -8,6 +8,7 @@
 
 #include "sim/cli/report.h"
 #include "sim/cli/scenario_file.h"
+#include "quillon_version.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ modActive = true
   EXPECT_EQ(
       result.failures[1].message,
       "from 1.000 to 2.000 s: expected a banner containing \"DEACTIVATED\"; posted: \"QUILLON "
-      "ACTIVATED | [v 0.4] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\"");
+      "ACTIVATED | [v " QUILLON_VERSION_SHORT "] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\"");
   EXPECT_EQ(result.failures[2].message,
             "at 2.500 s (frame 150): expected speed in [0, 50] km/h, got 72.0 km/h");
   EXPECT_EQ(result.failures[3].message.rfind("from 0.500 to 2.000 s, first at 0.5", 0), 0u);
@@ -226,7 +227,7 @@ keyUp = ["SHIFT", "W"]
       {"from = 1.6\nto = 3.9\nnoBanner = true\nnoStatus = true", ""},
       {"from = 0.5\nto = 1.0\nnoBanner = true",
        "from 0.500 to 1.000 s, first at 0.550 s (frame 33): expected no banner, got \"QUILLON "
-       "ACTIVATED | [v 0.4] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\""},
+       "ACTIVATED | [v " QUILLON_VERSION_SHORT "] | HOLD SHIFT+W OR A TO USE | Developed by Ulx\""},
   };
   for (const Case& c : cases) {
     const RunResult result = run(drive + c.checks + "\n");

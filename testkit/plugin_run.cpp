@@ -203,13 +203,6 @@ std::vector<std::string> PluginRun::lastFrameCallsWithArguments() const {
   return calls;
 }
 
-int PluginRun::countInLastFrame(const char* name) const {
-  int count = 0;
-  for (const std::string& called : lastFrameCalls())
-    count += called == name;
-  return count;
-}
-
 float PluginRun::gaugeFillPixels() const {
   for (auto rect = world.frame.rects.rbegin(); rect != world.frame.rects.rend(); ++rect)
     if (rect->green == 255) return rect->width * static_cast<float>(world.screenWidth);

@@ -74,7 +74,6 @@ public:
 
   // The natives called in the most recent frame, by name.
   std::vector<std::string> lastFrameCalls() const;
-  int countInLastFrame(const char* name) const;
   // The same with their arguments, as NAME(1, 0.5, true, "text", &): floats to five significant
   // digits (a hundredth of a pixel on the screen's scale), addresses as '&'.
   std::vector<std::string> lastFrameCallsWithArguments() const;

@@ -32,7 +32,6 @@ public:
 
   std::uint64_t frame() const override { return frame_; }
   std::uint32_t tickCount() const override { return tick_.load(std::memory_order_relaxed); }
-  double frameMs() const { return options_.frameMs; }
   World& world() override { return world_; }
   NativeDispatcher& natives() override { return natives_; }
   const std::string& error() const override { return natives_.error(); }
@@ -42,7 +41,6 @@ public:
   ScriptFunction registeredScript() const { return script_; }
   KeyboardHandler registeredHandler() const { return handler_.load(); }
   void* registeredModule() const { return module_; }
-  bool isLoaded() const { return library_ != nullptr; }
 
   // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
   void* pluginSymbol(const char* name) const override;

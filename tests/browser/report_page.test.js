@@ -81,54 +81,115 @@ test("an expectation or a timeline line, clicked, selects its frame", async () =
 // The HUD canvas against --snapshot's PNG of the same frame (its HUD part, above the caption).
 // Rectangles must match exactly inside, away from their antialiased edges. Text is drawn by
 // cairo in one and by Skia in the other: the same fonts, sizes and places, rasterised a little
-// differently at glyph edges, so elsewhere at most 1% of the pixels may differ by more than 64
-// in a channel (a misplaced or missing line of text changes several times that).
+// differently at glyph edges. So text is compared by where its ink is: each block of ink (pixels
+// far from both the backdrop and the feed's box, found by rows, then by runs of columns) must
+// have the same count of blocks, each block's edges within 3 px and its ink's mean height within
+// 1 px of the other's (the two stroke a text's outline differently by up to 3 px at a line's
+// ends; the mean over a line's ink moves less than a pixel). A line
+// moved by a tenth of its height, or a size off by a tenth, moves an edge or the mean further.
+// Elsewhere at most 1% of the pixels may differ by more than 64 in a channel.
+async function compareHud(time, png) {
+  return page.evaluate(async (time, png) => {
+    const report = window.quillonReport;
+    report.selectFrame(report.frameAt(time));
+    const hud = document.getElementById("hud");
+    const image = new Image();
+    image.src = png;
+    await image.decode();
+    const w = hud.width, h = hud.height;
+    const canvasOf = (draw) => {
+      const c = document.createElement("canvas");
+      c.width = w;
+      c.height = h;
+      draw(c);
+      return c.getContext("2d").getImageData(0, 0, w, h).data;
+    };
+    const a = hud.getContext("2d").getImageData(0, 0, w, h).data;
+    const b = canvasOf((c) => c.getContext("2d").drawImage(image, 0, 0));
+    const backdrop = canvasOf((c) => drawHud(c, null, { width: w, height: h }));
+    const most = (x, y, k) => Math.max(Math.abs(x[k] - y[k]), Math.abs(x[k + 1] - y[k + 1]),
+                                       Math.abs(x[k + 2] - y[k + 2]));
+    // 1: inside a rectangle; 2: on or beside one's edge, where each rasteriser antialiases.
+    const inRect = new Uint8Array(w * h);
+    const boxes = report.detail().hud.rects.map(([x, y, rw, rh]) =>
+      [(x - rw / 2) * w, (y - rh / 2) * h, (x + rw / 2) * w, (y + rh / 2) * h]);
+    for (const [x0, y0, x1, y1] of boxes)
+      for (let j = Math.max(0, Math.floor(y0) - 1); j < Math.min(h, Math.ceil(y1) + 1); ++j)
+        for (let i = Math.max(0, Math.floor(x0) - 1); i < Math.min(w, Math.ceil(x1) + 1); ++i) {
+          const inside = i >= Math.ceil(x0) + 1 && i < Math.floor(x1) - 1 &&
+                         j >= Math.ceil(y0) + 1 && j < Math.floor(y1) - 1;
+          inRect[j * w + i] = inside && inRect[j * w + i] !== 2 ? 1 : 2;
+        }
+    let rectPixels = 0, rectWrong = 0, edgeWrong = 0, wrong = 0;
+    for (let p = 0; p < w * h; ++p) {
+      const k = p * 4;
+      if (inRect[p] === 1) ++rectPixels, rectWrong += most(a, b, k) > 0;
+      else if (inRect[p] === 2) edgeWrong += most(a, b, k) > 32; // a shifted edge differs far more
+      else wrong += most(a, b, k) > 64;
+    }
+    // Blocks of ink off the rectangles: bands of rows holding ink, each cut where 24 columns
+    // in a row hold none (more than a word's space at these sizes).
+    function blocks(x) {
+      const ink = (i, j) => {
+        const k = (j * w + i) * 4;
+        if (inRect[j * w + i] || most(x, backdrop, k) <= 48) return false;
+        let far = false; // from the feed's box too: the backdrop under 72% black
+        for (let c = 0; c < 3; ++c) far ||= Math.abs(x[k + c] - 0.28 * backdrop[k + c]) > 48;
+        return far;
+      };
+      const found = [];
+      let j = 0;
+      while (j < h) {
+        let top = j;
+        while (top < h && ![...Array(w).keys()].some((i) => ink(i, top))) ++top;
+        if (top >= h) break;
+        let bottom = top;
+        while (bottom + 1 < h && [...Array(w).keys()].some((i) => ink(i, bottom + 1))) ++bottom;
+        let i = 0;
+        while (i < w) {
+          const column = (c) => { for (let r = top; r <= bottom; ++r) if (ink(c, r)) return true; return false; };
+          while (i < w && !column(i)) ++i;
+          if (i >= w) break;
+          let right = i, gap = 0, c = i + 1;
+          for (; c < w && gap < 24; ++c) { if (column(c)) { right = c; gap = 0; } else ++gap; }
+          let sumX = 0, sumY = 0, count = 0, t = bottom + 1, bot = top - 1;
+          for (let r = top; r <= bottom; ++r)
+            for (let q = i; q <= right; ++q)
+              if (ink(q, r)) { sumX += q; sumY += r; ++count; t = Math.min(t, r); bot = Math.max(bot, r); }
+          found.push({ left: i, right, top: t, bottom: bot, cx: sumX / count, cy: sumY / count });
+          i = right + 1;
+        }
+        j = bottom + 1;
+      }
+      return found;
+    }
+    return { size: [w, h, image.height], rectPixels, rectWrong, edgeWrong, wrongShare: wrong / (w * h),
+             page: blocks(a), png: blocks(b) };
+  }, Number(time), png);
+}
+
+function checkText(result) {
+  const shown = JSON.stringify({ page: result.page, png: result.png });
+  assert.equal(result.page.length, result.png.length, "blocks of text: " + shown);
+  result.page.forEach((p, i) => {
+    const q = result.png[i];
+    for (const edge of ["left", "right", "top", "bottom"])
+      assert.ok(Math.abs(p[edge] - q[edge]) <= 3, "block " + i + " " + edge + ": " + shown);
+    assert.ok(Math.abs(p.cy - q.cy) <= 1, "block " + i + " ink's height: " + shown);
+  });
+}
+
 for (const [time, file] of Object.entries(snapshots)) {
   test("the HUD at " + time + " s is drawn as --snapshot draws it", async () => {
     const png = "data:image/png;base64," + fs.readFileSync(path.join(work, file)).toString("base64");
-    const result = await page.evaluate(async (time, png) => {
-      const report = window.quillonReport;
-      report.selectFrame(report.frameAt(time));
-      const hud = document.getElementById("hud");
-      const image = new Image();
-      image.src = png;
-      await image.decode();
-      const w = hud.width, h = hud.height;
-      const other = document.createElement("canvas");
-      other.width = w;
-      other.height = h;
-      other.getContext("2d").drawImage(image, 0, 0);
-      const a = hud.getContext("2d").getImageData(0, 0, w, h).data;
-      const b = other.getContext("2d").getImageData(0, 0, w, h).data;
-      // 1: inside a rectangle; 2: on or beside one's edge, where each rasteriser antialiases.
-      const inRect = new Uint8Array(w * h);
-      const boxes = report.detail().hud.rects.map(([x, y, rw, rh]) =>
-        [(x - rw / 2) * w, (y - rh / 2) * h, (x + rw / 2) * w, (y + rh / 2) * h]);
-      for (const [x0, y0, x1, y1] of boxes)
-        for (let j = Math.max(0, Math.floor(y0) - 1); j < Math.min(h, Math.ceil(y1) + 1); ++j)
-          for (let i = Math.max(0, Math.floor(x0) - 1); i < Math.min(w, Math.ceil(x1) + 1); ++i) {
-            const inside = i >= Math.ceil(x0) + 1 && i < Math.floor(x1) - 1 &&
-                           j >= Math.ceil(y0) + 1 && j < Math.floor(y1) - 1;
-            inRect[j * w + i] = inside && inRect[j * w + i] !== 2 ? 1 : 2;
-          }
-      let rectPixels = 0, rectWrong = 0, edgeWrong = 0, wrong = 0;
-      for (let p = 0; p < w * h; ++p) {
-        const k = p * 4;
-        const most = Math.max(Math.abs(a[k] - b[k]), Math.abs(a[k + 1] - b[k + 1]), Math.abs(a[k + 2] - b[k + 2]));
-        if (inRect[p] === 1) ++rectPixels, rectWrong += most > 0;
-        else if (inRect[p] === 2) edgeWrong += most > 32; // a shifted edge differs far more
-      }
-      for (let p = 0; p < w * h; ++p) {
-        if (inRect[p]) continue;
-        const k = p * 4;
-        if (Math.max(Math.abs(a[k] - b[k]), Math.abs(a[k + 1] - b[k + 1]), Math.abs(a[k + 2] - b[k + 2])) > 64) ++wrong;
-      }
-      return { size: [w, h, image.height], rectPixels, rectWrong, edgeWrong, wrongShare: wrong / (w * h) };
-    }, Number(time), png);
+    const result = await compareHud(time, png);
+    if (process.env.QUILLON_SHOW_BLOCKS) console.log(time, JSON.stringify({ page: result.page, png: result.png }));
     assert.deepEqual(result.size.slice(0, 2), [1280, 720]);
     assert.equal(result.rectWrong, 0, JSON.stringify(result));
     assert.equal(result.edgeWrong, 0, JSON.stringify(result));
     assert.ok(result.wrongShare < 0.01, JSON.stringify(result));
+    assert.ok(result.page.length > 0, "some text is drawn");
+    checkText(result);
     if (time === "4.4") assert.ok(result.rectPixels > 500, "the gauge is drawn: " + JSON.stringify(result));
   });
 }

@@ -449,6 +449,7 @@ function drawHud(canvas, detail, head) {
   }
   ctx.textBaseline = "alphabetic";
   ctx.textAlign = "left";
+  ctx.fontKerning = "none"; // cairo's text calls place glyphs without kerning
   const characterHeightPerScale = 0.066;
   for (const text of detail.hud.texts) {
     const lineHeight = Math.max(1, text.scale[1] * characterHeightPerScale * height);

@@ -78,6 +78,36 @@ test("an expectation or a timeline line, clicked, selects its frame", async () =
   }
 });
 
+test("lane labels are written whole, apart and inside the lanes at every zoom; hover gives the whole text", async () => {
+  for (const [min, max] of [[0, 20], [0, 13], [2, 4], [4.3, 4.6], [19, 20]]) {
+    const drawn = await page.evaluate((min, max) => {
+      window.quillonReport.zoom(min, max);
+      return window.quillonReport.laneLabels();
+    }, min, max);
+    const at = " at " + min + "-" + max + " s: " + JSON.stringify(drawn);
+    assert.equal(drawn.names.length, 6);
+    for (const [left] of drawn.names) assert.ok(left >= 0, "a lane name is cut" + at);
+    assert.ok(drawn.labels.length > 0, "some label is written" + at);
+    for (const [lane, left, right, mark] of drawn.labels) {
+      assert.ok(left >= drawn.plot[0] && right <= drawn.plot[1], `lane ${lane}: a label past the lane's ends` + at);
+      for (const [other, l, r] of drawn.labels)
+        if (other === lane && l !== left) assert.ok(right <= l || left >= r, `lane ${lane}: labels overlap` + at);
+      for (const [other, l] of drawn.marks)
+        if (other === lane && l > mark) assert.ok(right <= l, `lane ${lane}: a label runs into the next labelled mark` + at);
+    }
+  }
+  // the status text's lane (the second) at 1 s: the missing file's message, shown from 0.02 s
+  const point = await page.evaluate(() => {
+    window.quillonReport.zoom(0, 20);
+    const box = document.getElementById("lanes").getBoundingClientRect();
+    const [left, right] = window.quillonReport.laneLabels().plot;
+    return [box.left + left + (1.0 / 20) * (right - left), box.top + 18 * 1.5];
+  });
+  await page.mouse.move(...point);
+  const hover = await page.$eval("#lanes", (e) => e.title);
+  assert.match(hover, /^status text, 0\.02 s: -= File quillon\.ini not found\. Using F5 as default key\. =-$/);
+});
+
 // The HUD canvas against --snapshot's PNG of the same frame (its HUD part, above the caption).
 // Rectangles must match exactly inside, away from their antialiased edges. Text is drawn by
 // cairo in one and by Skia in the other: the same fonts, sizes and places, rasterised a little

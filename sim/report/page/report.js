@@ -62,7 +62,8 @@
     for (const listen of listeners) listen(current);
   }
   window.quillonReport = { selectFrame, frame: () => current, timeOf, frameAt,
-                           detail: () => detailOf(current) };
+                           detail: () => detailOf(current), laneLabels: () => laneLabels,
+                           zoom: (min, max) => plot.setScale("x", { min, max }) };
 
   // --- chart -------------------------------------------------------------------------------
   const xs = series.map((s) => (s.from + s.to) / 2);
@@ -126,7 +127,7 @@
                 pct: { range: [0, 105] } },
       axes: [
         { values: (u, splits) => { const [a, b] = visible(); return splits.map((t) => timeText(t, b - a)); } },
-        { scale: "kmh", label: "speed (km/h)" },
+        { scale: "kmh", label: "speed (km/h)", size: laneNameRoom },
         { scale: "pct", side: 1, label: "reserve", grid: { show: false } },
       ],
       series: [
@@ -145,6 +146,16 @@
   // --- lanes under the chart: settings file, status, banners, switch, actions, expectations --
   const laneNames = ["quillon.ini", "status text", "banners", "on / boost", "actions", "expectations"];
   const laneHeight = 18;
+  const laneFont = "11px 'DejaVu Sans', sans-serif";
+  // The chart's left axis is as wide as the longest lane name needs, so no name is cut.
+  const laneNameRoom = (function () {
+    const ctx = document.createElement("canvas").getContext("2d");
+    ctx.font = laneFont;
+    return Math.max(50, Math.ceil(Math.max(...laneNames.map((n) => ctx.measureText(n).width))) + 12 - 30);
+  })();
+  // What drawLanes drew, for the tests: names [left, right], labelled marks [lane, left, right], labels
+  // [lane, left, right, its mark's left], and the plot's [left, right].
+  let laneLabels = {};
   const spans = [[], [], [], [], [], []]; // [lane, from, to, colour, label, frame]
   (function collectLanes() {
     let iniFrom = 0, iniColour = null, iniLabel = "";
@@ -187,8 +198,9 @@
     const left = plot.bbox.left / ratio, width = plot.bbox.width / ratio;
     const [min, max] = visible();
     const xOf = (t) => left + ((t - min) / (max - min)) * width;
-    ctx.font = "11px 'DejaVu Sans', sans-serif";
+    ctx.font = laneFont;
     ctx.textBaseline = "middle";
+    laneLabels = { names: [], marks: [], labels: [], plot: [left, left + width] };
     spans.forEach((lane, i) => {
       const y = i * laneHeight;
       ctx.fillStyle = i % 2 ? "#f0f0ee" : "#e6e6e3";
@@ -196,36 +208,58 @@
       ctx.fillStyle = "#444";
       ctx.textAlign = "right";
       ctx.fillText(laneNames[i], left - 6, y + laneHeight / 2);
+      laneLabels.names.push([left - 6 - ctx.measureText(laneNames[i]).width, left - 6]);
       ctx.textAlign = "left";
-      let labelEnd = -Infinity;
       ctx.save();
       ctx.beginPath();
       ctx.rect(left, y, width, laneHeight);
       ctx.clip();
+      const shown = [];
       for (const [from, to, colour, label] of lane) {
         const a = xOf(from), b = Math.max(xOf(to), a + 3);
         if (b < left || a > left + width) continue;
         ctx.fillStyle = colour;
         ctx.fillRect(a, y + 3, b - a, laneHeight - 6);
-        if (label && a > labelEnd) {
-          ctx.fillStyle = "#222";
-          ctx.fillText(label, a + 4, y + laneHeight / 2);
-          labelEnd = a + 8 + ctx.measureText(label).width;
-        }
+        if (label) shown.push([a, label]), laneLabels.marks.push([i, a, b]);
       }
+      // A label is written whole or not at all: where it fits before the next labelled mark and
+      // the lane's end (over unlabelled bands, such as boosting's); the rest are read on hover.
+      shown.sort((p, q) => p[0] - q[0]);
+      let free = left;
+      shown.forEach(([a, label], k) => {
+        const start = Math.max(a + 4, left + 2);
+        const stop = Math.min(k + 1 < shown.length ? shown[k + 1][0] - 2 : Infinity, left + width - 2);
+        const textWidth = ctx.measureText(label).width;
+        if (start < free || start + textWidth > stop) return;
+        ctx.fillStyle = "#222";
+        ctx.fillText(label, start, y + laneHeight / 2);
+        laneLabels.labels.push([i, start, start + textWidth, a]);
+        free = start + textWidth + 4;
+      });
       const x = xOf(timeOf(current));
       ctx.fillStyle = "#d08000";
       ctx.fillRect(x - 1, y, 2, laneHeight);
       ctx.restore();
     });
   }
-  lanes.addEventListener("click", (e) => {
-    if (!plot) return;
+  // The mark under the pointer: [lane index, its span], or null.
+  function laneHit(e) {
     const ratio = window.devicePixelRatio || 1;
     const [min, max] = visible();
     const t = min + ((e.offsetX - plot.bbox.left / ratio) / (plot.bbox.width / ratio)) * (max - min);
-    const lane = spans[Math.floor(e.offsetY / laneHeight)] || [];
+    const index = Math.floor(e.offsetY / laneHeight);
+    const lane = spans[index] || [];
     const hit = lane.find(([from, to]) => t >= from - (max - min) / 200 && t <= to + (max - min) / 200);
+    return { t, index, hit };
+  }
+  lanes.addEventListener("mousemove", (e) => {
+    if (!plot) return;
+    const { index, hit } = laneHit(e);
+    lanes.title = hit && hit[3] ? laneNames[index] + ", " + timeText(hit[0], fullSpan) + ": " + hit[3] : "";
+  });
+  lanes.addEventListener("click", (e) => {
+    if (!plot) return;
+    const { t, hit } = laneHit(e);
     selectFrame(hit ? hit[4] : frameAt(t));
   });
 

@@ -1,6 +1,7 @@
 // sim/report/page_data.cpp - the report page's lines of the events file.
 #include "sim/report/page_data.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -91,6 +92,19 @@ void writeCalls(std::ostream& out, const std::vector<CallRecord>& calls) {
   out << ']';
 }
 
+// What a frame shows that does not drift from frame to frame: the switch and flags, the vehicle,
+// the pedals and controls, the texts drawn (boost steps come and go within a boost: not here).
+// Where it changes, something happened.
+std::string steadyPart(const FrameSample& s, const World& world) {
+  std::ostringstream out;
+  out << s.modActive << s.settingsFileFound << s.settingsLoaded << s.speed.has_value() << world.usingVehicle << world.playerDead << world.throttle
+      << world.brake << world.frame.rects.size() << '|' << s.statusText;
+  for (int control : world.controlsHeld) out << ',' << control;
+  for (const DrawnText& t : world.frame.texts) out << '|' << t.text;
+  for (const std::string& post : world.frame.feedPosts) out << '|' << post;
+  return std::move(out).str();
+}
+
 std::string range(const PlotSummary::Range& r) {
   return '[' + jsonFloat(r.low) + ',' + jsonFloat(r.high) + ',' + jsonFloat(r.first) + ',' +
          jsonFloat(r.last) + ']';
@@ -98,8 +112,9 @@ std::string range(const PlotSummary::Range& r) {
 
 } // namespace
 
-PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario)
-    : out_(out), scenario_(scenario), series_(scenario) {
+PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario,
+                               std::size_t detailBudget)
+    : out_(out), scenario_(scenario), series_(scenario), budget_(detailBudget) {
   out_ << "{\"kind\":\"scenario\",\"format\":1,\"name\":" << jsonString(scenario.name)
        << ",\"source\":" << jsonString(scenario.source)
        << ",\"description\":" << jsonString(scenario.description)
@@ -113,45 +128,90 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario)
        << (scenario.iniFile
                ? jsonString(std::filesystem::path(*scenario.iniFile).filename().string())
                : "null")
-       << ",\"detailBudget\":" << maxFrameDetailBytes << "}\n";
+       << ",\"detailBudget\":" << budget_ << "}\n";
 }
 
 void PageDataWriter::onFrame(const FrameSample& sample, const World& world,
                              const std::vector<CallRecord>& calls) {
   series_.onFrame(sample, world, calls);
-  if (detailCut_) return;
   std::ostringstream body;
   writeState(body, sample, world);
   body << ',';
   writeHud(body, world.frame);
   body << ',';
   writeCalls(body, calls);
-  if (repeat_ && body.view() == body_) {
-    ++repeat_;
-    return;
+  std::string steady = steadyPart(sample, world);
+  const bool changed = !kept_.empty() && steady != steady_;
+  steady_ = std::move(steady);
+  if (!kept_.empty() && kept_.back().first + kept_.back().repeat == sample.frame &&
+      body.view() == kept_.back().body) {
+    ++kept_.back().repeat;
+  } else {
+    if (changed) pin(kept_.back()); // the frame before the change
+    settleNewest();
+    kept_.push_back({sample.frame, 1, std::move(body).str(), false});
+    bytes_ += kept_.back().body.size();
   }
-  flushFrames();
-  if (detailBytes_ + body.view().size() > maxFrameDetailBytes) {
-    detailCut_ = sample.frame;
-    return;
-  }
-  body_ = std::move(body).str();
-  first_ = sample.frame;
-  repeat_ = 1;
+  if (changed || pinAhead_ == sample.frame) pin(kept_.back());
+  pinAhead_.reset();
+  while (bytes_ > budget_ && stride_ < (std::uint64_t{1} << 40))
+    thin();
 }
 
-void PageDataWriter::flushFrames() {
-  if (!repeat_) return;
-  const std::string head =
-      "{\"kind\":\"frame\",\"frame\":" + std::to_string(first_) +
-      ",\"repeat\":" + std::to_string(repeat_) + ',';
-  out_ << head << body_ << "}\n";
-  detailBytes_ += head.size() + body_.size() + 2;
-  repeat_ = 0;
+void PageDataWriter::onEntry(const TimelineEntry& entry) {
+  series_.onEntry(entry);
+  if (kept_.empty() || entry.frame >= kept_.back().first + kept_.back().repeat) {
+    pinAhead_ = entry.frame; // an action, told before its frame runs
+    return;
+  }
+  // Lines come for the frame just run, or (folded lines) for one before it.
+  auto it = std::upper_bound(kept_.begin(), kept_.end(), entry.frame,
+                             [](std::uint64_t frame, const Kept& k) { return frame < k.first; });
+  if (it != kept_.begin() && entry.frame < std::prev(it)->first + std::prev(it)->repeat)
+    pin(*std::prev(it));
+}
+
+// A run is kept if a line names it or it holds a frame on the stride.
+bool PageDataWriter::keeps(const Kept& kept) const {
+  return kept.pinned || (kept.first + stride_ - 1) / stride_ * stride_ < kept.first + kept.repeat;
+}
+
+void PageDataWriter::pin(Kept& kept) {
+  if (kept.pinned || pinnedBytes_ + kept.body.size() > budget_ / 2) return;
+  kept.pinned = true;
+  pinnedBytes_ += kept.body.size();
+}
+
+// The newest run is over: it stays only if it is kept.
+void PageDataWriter::settleNewest() {
+  if (kept_.empty() || keeps(kept_.back())) return;
+  bytes_ -= kept_.back().body.size();
+  kept_.pop_back();
+}
+
+// Twice the stride, and the runs it no longer keeps let go (the newest is still open).
+void PageDataWriter::thin() {
+  stride_ *= 2;
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < kept_.size(); ++from) {
+    if (from + 1 < kept_.size() && !keeps(kept_[from])) {
+      bytes_ -= kept_[from].body.size();
+      continue;
+    }
+    if (to != from) kept_[to] = std::move(kept_[from]);
+    ++to;
+  }
+  kept_.resize(to);
 }
 
 void PageDataWriter::finish(const RunResult& result) {
-  flushFrames();
+  settleNewest();
+  std::uint64_t detailFrames = 0;
+  for (const Kept& k : kept_) {
+    out_ << "{\"kind\":\"frame\",\"frame\":" << k.first << ",\"repeat\":" << k.repeat << ','
+         << k.body << "}\n";
+    detailFrames += k.repeat;
+  }
   const std::vector<PlotSummary::Bucket>& buckets = series_.buckets();
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     const PlotSummary::Bucket& b = buckets[i];
@@ -178,6 +238,6 @@ void PageDataWriter::finish(const RunResult& result) {
        << ",\"pluginError\":" << jsonString(result.pluginError)
        << ",\"switchedOn\":" << s.switchedOn << ",\"switchedOff\":" << s.switchedOff
        << ",\"boostSteps\":" << s.boostSteps << ",\"topSpeed\":" << jsonFloat(s.topSpeed)
-       << ",\"lowestReserve\":" << jsonFloat(s.lowestReserve) << ",\"detailCut\":"
-       << (detailCut_ ? std::to_string(*detailCut_) : "null") << "}\n";
+       << ",\"lowestReserve\":" << jsonFloat(s.lowestReserve) << ",\"detailEvery\":" << stride_
+       << ",\"detailFrames\":" << detailFrames << "}\n";
 }

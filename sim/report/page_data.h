@@ -7,27 +7,41 @@
 
 #include "sim/pics/plot_summary.h"
 
-// Frame detail stops past this many bytes, so that a day's page stays under 10 MB.
+// Frame detail is kept within this many bytes, so that a day's page stays under 10 MB.
 constexpr std::size_t maxFrameDetailBytes = 6'000'000;
 
-// The heading at once, a "frame" line per run of identical frames as each run ends, the rest at
-// finish(). Interleaves with EventsWriter's lines on the same stream.
+// The heading at once; the rest at finish(): a "frame" line per run of identical frames kept,
+// the series, the expectations and a closing line. Interleaves with EventsWriter's lines on the
+// same stream. Frames where something happens are kept (within half the budget): either side of
+// a change in what the frame shows beside speed, reserve and gauge, and those a timeline line
+// names while still at hand (the timeline tells some late). Elsewhere one frame in every
+// `stride`, the stride doubling whenever the kept frames outgrow the budget.
 class PageDataWriter : public FrameObserver {
 public:
-  PageDataWriter(std::ostream& out, const Scenario& scenario);
+  PageDataWriter(std::ostream& out, const Scenario& scenario,
+                 std::size_t detailBudget = maxFrameDetailBytes);
   void onFrame(const FrameSample& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
-  void onEntry(const TimelineEntry& entry) override { series_.onEntry(entry); }
+  void onEntry(const TimelineEntry& entry) override;
   void finish(const RunResult& result);
 
 private:
-  void flushFrames();
+  struct Kept {
+    std::uint64_t first = 0, repeat = 0; // frames first .. first + repeat - 1, all alike
+    std::string body;                    // their state, HUD and calls, as JSON members
+    bool pinned = false;                 // a timeline line names one of them
+  };
+  bool keeps(const Kept& kept) const;
+  void pin(Kept& kept);
+  void settleNewest();
+  void thin();
 
   std::ostream& out_;
   const Scenario& scenario_;
   PlotSummary series_;
-  std::string body_; // the frame run being counted, without its frame number
-  std::uint64_t first_ = 0, repeat_ = 0;
-  std::size_t detailBytes_ = 0;
-  std::optional<std::uint64_t> detailCut_; // the first frame without detail
+  std::vector<Kept> kept_; // in frame order; the newest is kept until the next frame differs
+  std::size_t budget_, bytes_ = 0, pinnedBytes_ = 0;
+  std::uint64_t stride_ = 1;
+  std::optional<std::uint64_t> pinAhead_; // a line came for a frame not run yet
+  std::string steady_;                    // the last frame's steadyPart
 };

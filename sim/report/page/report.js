@@ -45,9 +45,10 @@
   outcome.className = failed || end.pluginError ? "failed" : "ok";
   const said = ["Speed and reserve: the lowest and highest of each of " + series.length +
                 " time slices."];
-  if (end.detailCut !== null)
-    said.push("Frame detail stops at frame " + end.detailCut + " (" + timeText(timeOf(end.detailCut), timeOf(frameCount)) +
-              "): its " + (head.detailBudget / 1e6) + " MB budget was spent; later frames show the chart only.");
+  if (end.detailEvery > 1)
+    said.push("Frame detail (HUD, state and calls) is kept for " + end.detailFrames + " of " + end.frames +
+              " frames, within the page's " + head.detailBudget / 1e6 + " MB budget: every frame a timeline line names," +
+              " and elsewhere one frame in every " + end.detailEvery + ".");
   if (data.framesLeftOut) said.push(data.framesLeftOut + " runs of frames past the page's budget left out.");
   if (data.timelineLeftOut) said.push(data.timelineLeftOut + " timeline lines past the page's budget left out.");
   said.push("Identical frames in a row are kept once, with how many there were.");
@@ -317,6 +318,15 @@
     return found && frame < found.frame + found.repeat ? found : null;
   }
 
+  // "frames 1024 and 1280 are": the kept frames either side of one that is not.
+  function nearestKept(frame) {
+    const before = frames.filter((f) => f.frame + f.repeat - 1 < frame).pop();
+    const after = frames.find((f) => f.frame > frame);
+    const names = [before && before.frame + before.repeat - 1, after && after.frame].filter((f) => f !== undefined);
+    return names.length ? "frame" + (names.length > 1 ? "s " : " ") + names.join(" and ") + (names.length > 1 ? " are" : " is")
+                        : "none is";
+  }
+
   function showState(detail, frame) {
     const table = el("state");
     table.textContent = "";
@@ -331,7 +341,8 @@
       ["pedals", (detail.state.throttle ? "throttle " : "") + (detail.state.brake ? "brake" : "") || "-"],
       ["pad controls held", detail.state.controls.join(", ") || "-"],
       ["same frames", detail.repeat > 1 ? detail.frame + " to " + (detail.frame + detail.repeat - 1) : "this one only"],
-    ] : [["detail", end.detailCut !== null && frame >= end.detailCut ? "past the frame detail's budget" : "none kept"]];
+    ] : [["detail", end.detailEvery > 1 ? "not kept: one frame in every " + end.detailEvery +
+          " is, here (" + nearestKept(frame) + ")" : "none kept"]];
     for (const [name, value] of rowsOf) {
       const row = add(table, "tr");
       add(row, "td", name);

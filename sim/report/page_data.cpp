@@ -212,6 +212,7 @@ void PageDataWriter::finish(const RunResult& result) {
          << k.body << "}\n";
     detailFrames += k.repeat;
   }
+  std::vector<Kept>().swap(kept_); // the page is made next: let the detail's memory go first
   const std::vector<PlotSummary::Bucket>& buckets = series_.buckets();
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     const PlotSummary::Bucket& b = buckets[i];

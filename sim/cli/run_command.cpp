@@ -290,7 +290,8 @@ private:
       std::cout << "interrupted at " << formatSeconds(run.lastSample().time) << " s (frame "
                 << run.lastSample().frame << ")\n";
     RunResult result = run.finish();
-    if (pageData) pageData->finish(result);
+    const std::vector<bool> skipped = notReached(scenario, result, interrupted);
+    if (pageData) pageData->finish(result, skipped);
     const bool ownEvents = c_.events.empty() && !eventsPath.empty();
     auto dropOwnEvents = [&] {
       std::error_code ignored;
@@ -302,7 +303,6 @@ private:
       dropOwnEvents();
       return fail(suite, result.setupError);
     }
-    const std::vector<bool> skipped = notReached(scenario, result, interrupted);
     dropNotReached(result, skipped);
     printOutcome(std::cout, scenario, result);
     addCases(scenario, result, skipped, suite);

@@ -204,7 +204,7 @@ void PageDataWriter::thin() {
   kept_.resize(to);
 }
 
-void PageDataWriter::finish(const RunResult& result) {
+void PageDataWriter::finish(const RunResult& result, const std::vector<bool>& notReached) {
   settleNewest();
   std::uint64_t detailFrames = 0;
   for (const Kept& k : kept_) {
@@ -227,6 +227,10 @@ void PageDataWriter::finish(const RunResult& result) {
     out_ << "{\"kind\":\"expect\",\"line\":" << e.line << ",\"from\":" << jsonNumber(e.from)
          << ",\"to\":" << jsonNumber(e.to) << ",\"text\":" << jsonString(describeExpectation(e))
          << ",\"held\":" << jsonBool(i < result.held.size() && result.held[i]);
+    if (i < notReached.size() && notReached[i]) {
+      out_ << ",\"reached\":false}\n";
+      continue; // neither held nor failed
+    }
     for (const ExpectationFailure& failure : result.failures)
       if (failure.expectation == i) {
         out_ << ",\"message\":" << jsonString(failure.message);

@@ -23,7 +23,8 @@ public:
   void onFrame(const FrameSample& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   void onEntry(const TimelineEntry& entry) override;
-  void finish(const RunResult& result);
+  // notReached: the expectations an interrupted run never came to (none when empty).
+  void finish(const RunResult& result, const std::vector<bool>& notReached = {});
 
 private:
   struct Kept {

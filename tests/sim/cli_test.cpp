@@ -338,11 +338,13 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
                         "[[expect]]\nat = 80000\nmodActive = true\n");
   const std::string csv = file("frames.csv"), junit = file("results.xml");
   const std::string events = file("events.jsonl"), plot = file("plot.svg");
+  const std::string page = file("report.html");
   for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     fs::remove(csv);
     fs::remove(junit);
-    const Outcome outcome = interruptRun(
-        {"--csv", csv, "--junit", junit, "--events", events, "--plot", plot, scenario}, signal, dir_);
+    const Outcome outcome = interruptRun({"--csv", csv, "--junit", junit, "--events", events,
+                                          "--plot", plot, "--report", page, scenario},
+                                         signal, dir_);
     EXPECT_EQ(outcome.exitCode, code) << outcome.output;
     EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
     const std::string rows = read(csv);
@@ -355,6 +357,16 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
     while (std::getline(lines, line))
       ASSERT_EQ(columns(line), columns(header)) << line;
     EXPECT_EQ(read(events).back(), '\n');
+    // The page tells an expectation the run never came to from one that failed: the second is
+    // never reached; the first held, or was not reached either (when the signal came first).
+    const std::string written = read(events);
+    const std::string expectLines = written.substr(std::min(written.find("{\"kind\":\"expect\""), written.size()));
+    EXPECT_NE(expectLines.find("\"text\":\"at 80000.000 s: modActive true\",\"held\":false,"
+                               "\"reached\":false}"),
+              std::string::npos)
+        << expectLines;
+    EXPECT_EQ(expectLines.find("\"held\":false}"), std::string::npos) << expectLines;
+    EXPECT_NE(read(page).find("\"reached\":false"), std::string::npos);
     EXPECT_NE(read(plot).find("</svg>"), std::string::npos);
     const std::string xml = read(junit);
     EXPECT_NE(xml.find("<skipped message=\"not run: the run was interrupted before it\"/>"),

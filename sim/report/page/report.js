@@ -35,11 +35,13 @@
   // --- heading -----------------------------------------------------------------------------
   document.title = head.name + " - quillon-sim report";
   el("title").textContent = head.name + (head.description ? ": " + head.description : "");
-  const failed = expects.filter((e) => !e.held).length;
+  const reached = (e) => e.reached !== false; // an interrupted run never came to the rest
+  const failed = expects.filter((e) => reached(e) && !e.held).length;
+  const judged = expects.filter(reached).length;
   const outcome = el("outcome");
   outcome.textContent = (failed || end.pluginError ? "FAILED" : "ok") + ", " +
-    (expects.length ? expects.length - failed + " of " + expects.length + " expectations held"
-                    : "no expectations") +
+    (judged ? judged - failed + " of " + judged + " expectations held" : "no expectations") +
+    (judged < expects.length ? " (" + (expects.length - judged) + " not reached: the run was interrupted)" : "") +
     " (" + timeOf(end.frames).toFixed(2) + " s in " + end.frames + " frames)" +
     (end.pluginError ? "; plug-in error " + end.pluginError : "");
   outcome.className = failed || end.pluginError ? "failed" : "ok";
@@ -183,7 +185,8 @@
       else if (s.on) spans[3].push([s.from, s.to, "rgba(30,123,52,0.25)", "", frameAt(s.from)]);
     }
     for (const e of expects)
-      spans[5].push([e.from, e.to, e.held ? "#1e7b34" : "#b3261e", "line " + e.line + (e.held ? " held" : " failed"), frameAt(e.from)]);
+      spans[5].push([e.from, e.to, !reached(e) ? "#9a9a9a" : e.held ? "#1e7b34" : "#b3261e",
+                     "line " + e.line + (!reached(e) ? " not reached" : e.held ? " held" : " failed"), frameAt(e.from)]);
   })();
 
   function drawLanes() {
@@ -277,8 +280,10 @@
   for (const e of expects) {
     const item = add(el("expectations"), "li");
     const when = e.from === e.to ? e.from.toFixed(3) + " s" : e.from.toFixed(3) + "-" + e.to.toFixed(3) + " s";
-    const link = add(item, "a", "line " + e.line + ", " + when + ": " + e.text + " - " +
-                     (e.held ? "held" : "FAILED: " + (e.message || "")), e.held ? "held" : "failed");
+    const verdict = !reached(e) ? "not reached: the run was interrupted before it"
+                  : e.held ? "held" : "FAILED: " + (e.message || "");
+    const link = add(item, "a", "line " + e.line + ", " + when + ": " + e.text + " - " + verdict,
+                     !reached(e) ? "unreached" : e.held ? "held" : "failed");
     link.href = "#frame-" + frameAt(e.from);
     link.dataset.frame = frameAt(e.from);
   }

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/keys.h"
 #include "sim/win/session.h"
 #include "testkit/texts.h"
 
 namespace {
 
-constexpr std::uint32_t keyF5 = 0x74;
 constexpr int oneSecondAtMost = 600; // frames: ten times the second a banner lasts
 
 bool postsFeed(const FrameRecord& f) { return !f.output.feedPosts.empty(); }

@@ -106,7 +106,7 @@ TEST_F(ToggleTest, ConfiguredKeyReplacesF5) {
   tap(keyF5);
   frames(1);
   EXPECT_FALSE(modActive());
-  tap(0x67);
+  tap(keyNUMPAD7);
   frames(1);
   EXPECT_TRUE(modActive());
 }

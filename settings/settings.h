@@ -4,15 +4,13 @@
 #include <iterator>
 
 #include "host/keys.h"
+#include "settings/setting_list.h"
 
+// The activation key stays F5 until the file names another; maxVel is in km/h.
 struct Settings {
-  std::uint32_t activationKey = keyF5; // F5 until the file names another key
-  bool infiniteNitro = false;
-  float maxVel = 300.0f; // km/h
-  bool screenEffect = true;
-  bool soundEffect = true;
-  bool useWKey = true;
-  bool allVehicles = false;
+#define QUILLON_SETTING_FIELD(key, field, Type, initial) Type field = initial;
+  QUILLON_SETTINGS(QUILLON_SETTING_FIELD)
+#undef QUILLON_SETTING_FIELD
 };
 
 extern Settings settings;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/setting_list.h"
 #include "tests/profile-answers/answer_line.h"
 
 // platform/profile.cpp, built into this program under this name.
@@ -95,9 +96,9 @@ std::string inUpperCase(std::string text) {
 void collectNames(const std::string& contents, std::set<std::string>& sections,
                   std::set<std::string>& keys) {
   sections.insert("CONFIGURATION");
-  for (const char* key : {"activateKeyScript", "infiniteNitro", "maxVel", "screenEffect",
-                          "soundEffect", "useWKey", "allVehicles"})
-    keys.insert(key);
+#define QUILLON_ASKED_KEY(key, field, Type, initial) keys.insert(#key);
+  QUILLON_SETTINGS(QUILLON_ASKED_KEY)
+#undef QUILLON_ASKED_KEY
   std::string_view rest = contents;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());

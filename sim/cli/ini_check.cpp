@@ -307,7 +307,7 @@ std::string keyColumn(std::string key) {
 void printSettings(std::ostream& out, const std::string& path, const Settings& s) {
   out << path << " as the plug-in reads it:\n";
 #define QUILLON_PRINT_SETTING(key, field, Type, initial)                                           \
-  out << "  " << keyColumn(#key) << shown(s.field);                                               \
+  out << "  " << keyColumn(#key) << shown(s.field);                                                \
   if (#key == std::string_view(settingKey::useWKey))                                               \
     out << " (boost with " << boostKeysText(s.useWKey) << ")";                                     \
   out << "\n";

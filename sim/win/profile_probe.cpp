@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settings/setting_list.h"
+#include "sim/scenario/quoted_text.h"
 #include "tests/profile-answers/answer_line.h"
 
 // platform/profile.cpp, built into this program under this name.
@@ -28,7 +29,7 @@ extern "C" std::uint32_t quillonProfileString(const char* section, const char* k
 namespace {
 
 constexpr std::uint32_t guardBytes = 8; // past the buffer: neither reader may touch them
-constexpr char untouched = '\x7F';
+using profileAnswers::untouched;
 
 struct Answer {
   std::uint32_t returned;
@@ -51,19 +52,8 @@ Answer ask(Reader reader, const std::string& path, const std::string& section,
   return {returned, buffer};
 }
 
-std::string shown(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
+// Every byte as it is: the two readers' answers may differ in any of them.
+std::string shown(std::string_view text) { return quotedText(text, QuotedBytes::EveryByte); }
 
 std::string shown(const Answer& answer) {
   const std::string_view text = answer.buffer;

@@ -20,12 +20,12 @@ TEST(HostTest, LoadingRegistersAndUnloadingUnregisters) {
   World world;
   StandInHost host(world);
   ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH)) << host.error();
-  EXPECT_NE(host.registeredScript(), nullptr);
-  EXPECT_NE(host.registeredHandler(), nullptr);
-  EXPECT_NE(host.registeredModule(), nullptr);
+  EXPECT_EQ(host.scriptCount(), 1);
+  EXPECT_EQ(host.handlerCount(), 1);
+  EXPECT_NE(host.scriptModule(), nullptr);
   host.unload();
-  EXPECT_EQ(host.registeredScript(), nullptr);
-  EXPECT_EQ(host.registeredHandler(), nullptr);
+  EXPECT_EQ(host.scriptCount(), 0);
+  EXPECT_EQ(host.handlerCount(), 0);
 }
 
 TEST(HostTest, RunsOneScriptStepPerFrameOnTheVirtualClock) {

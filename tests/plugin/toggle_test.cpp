@@ -18,11 +18,11 @@ protected:
 
 TEST_F(ToggleTest, LoadRegistersBothCallbacksAndUnloadRemovesThem) {
   start();
-  EXPECT_NE(host().registeredScript(), nullptr);
-  EXPECT_NE(host().registeredHandler(), nullptr);
+  EXPECT_EQ(host().scriptCount(), 1);
+  EXPECT_EQ(host().handlerCount(), 1);
   host().unload();
-  EXPECT_EQ(host().registeredScript(), nullptr);
-  EXPECT_EQ(host().registeredHandler(), nullptr);
+  EXPECT_EQ(host().scriptCount(), 0);
+  EXPECT_EQ(host().handlerCount(), 0);
 }
 
 TEST_F(ToggleTest, F5TapSwitchesOnAfterTheReleaseWithAOneSecondBanner) {

@@ -12,6 +12,7 @@
 #include "sim/cli/scenario_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/pics/draw.h"
+#include "sim/pics/hud_picture.h"
 #include "quillon_version.h"
 
 namespace fs = std::filesystem;

@@ -233,7 +233,9 @@ void Host::shutdown() {
 // The hook's entry points under the plain names the plug-in calls them by (as on Linux);
 // ScriptHookV.def exports them decorated.
 extern "C" {
-void scriptRegister(HMODULE module, ScriptFunction script) { host().scriptRegister(module, script); }
+void scriptRegister(HMODULE module, ScriptFunction script) {
+  host().scriptRegister(module, script);
+}
 void scriptUnregister(ScriptFunction script) { host().scriptUnregister(script); }
 void keyboardHandlerRegister(KeyboardHandler handler) { host().keyboardHandlerRegister(handler); }
 void keyboardHandlerUnregister(KeyboardHandler handler) {

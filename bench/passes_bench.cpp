@@ -3,11 +3,6 @@
 // this program, then the other figures, each held to its goal.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -20,9 +15,8 @@
 #include <vector>
 
 #include "platform/c_runtime.h"
+#include "sim/core/child_process.h"
 #include "testkit/scenes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -142,32 +136,19 @@ std::string verdict(bool met) { return met ? "yes" : "**no**"; }
 
 // CPU time (user and system) of one quiet run of the simulator, or nothing when it fails.
 std::optional<double> timeWholeRun() {
-  std::vector<std::string> words = {options.simPath, "run", options.scenarioPath, "--quiet"};
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) {
-    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(failed));
+  const std::vector<std::string> words = {options.simPath, "run", options.scenarioPath, "--quiet"};
+  const Child child = startChild(words, {.output = "/dev/null"});
+  if (!child.started()) {
+    std::fprintf(stderr, "cannot start %s: %s\n", words[0].c_str(), std::strerror(child.error));
     return std::nullopt;
   }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const auto nanoseconds = [](const timeval& time) {
-    return time.tv_sec * 1e9 + time.tv_usec * 1e3;
-  };
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s run %s --quiet failed (status %d)\n", argv[0], argv[2], status);
+  const ChildEnd end = waitChild(child.pid);
+  if (end.exitCode != 0) {
+    std::fprintf(stderr, "%s run %s --quiet failed (exit code %d, signal %d)\n", words[0].c_str(),
+                 words[2].c_str(), end.exitCode, end.signal);
     return std::nullopt;
   }
-  return nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
+  return end.cpuMicroseconds * 1e3;
 }
 
 // Joins the goals a row is held to, and their verdicts, in the same order.

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "host/keys.h"
 #include "host/natives.h"
 #include "hud/hud.h"
 #include "plugin/keyboard.h"
@@ -18,8 +19,8 @@ bool effectsStarted = false; // effect started since the last refill step
 void playBoostSound() { PLAY_SOUND_FRONTEND(-1, "FocusOut", "HintCamSounds", false); }
 
 bool isKeyboardTriggerHeld() {
-  if (settings.useWKey) return isKeyDown(0x10) && isKeyDown(0x57);
-  return isKeyDown(0x10);
+  if (settings.useWKey) return isKeyDown(keyShift) && isKeyDown(keyW);
+  return isKeyDown(keyShift);
 }
 
 // Reserve, speed and vehicle state all allow a step; the reserve is read as it is now.
@@ -49,7 +50,7 @@ void applyBoost() {
 void refillBoost() {
   // Saturates instead of overflowing; a full reserve counts forever.
   if (refillFrameCounter < std::numeric_limits<std::int32_t>::max()) ++refillFrameCounter;
-  if (!(boostLevel > 99.0f) && !isKeyDown(0x10) && refillFrameCounter >= 12) {
+  if (!(boostLevel > 99.0f) && !isKeyDown(keyShift) && refillFrameCounter >= 12) {
     boostLevel += 2.0f;
     refillFrameCounter = 0;
   }

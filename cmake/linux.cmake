@@ -25,6 +25,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quillon_plugin PRIVATE -fno-gnu-unique)
 endif()
 
+# Another program started and waited for: the tools, tests and benchmarks that run one.
+add_library(quillon_child_process STATIC sim/core/child_process.cpp)
+target_include_directories(quillon_child_process PUBLIC ${CMAKE_SOURCE_DIR})
+
 # The settings reader alone, for tools that read a quillon.ini as the plug-in does.
 add_library(quillon_settings_reader STATIC settings/read.cpp)
 target_include_directories(quillon_settings_reader PUBLIC ${CMAKE_SOURCE_DIR})

@@ -3,6 +3,7 @@
 
 #include "boost/boost.h"
 #include "host/host.h"
+#include "host/keys.h"
 #include "host/natives.h"
 #include "hud/hud.h"
 #include "platform/windows_calls.h"
@@ -35,7 +36,7 @@ void handleToggle() {
 }
 
 void showMissingFileMessage() {
-  settings.activationKey = 0x74;
+  settings.activationKey = keyF5;
   const std::uint32_t start = GetTickCount();
   while (GetTickCount() - start < 1000) { // elapsed, so the second holds across the wrap
     char message[256];

@@ -17,18 +17,22 @@ Value readValue(const char* key, const char* path) {
   return value;
 }
 
-bool isOn(const Value& value) { return std::strcmp(value.text, "1") == 0; } // only "1" is true
+// A setting's value by its field's type.
+void readInto(std::uint32_t& key, const Value& value) {
+  for (int row = 0; row < keyNameCount; ++row) // whole table scanned; no match keeps the key
+    if (std::strcmp(value.text, keyNames[row]) == 0) key = keyCodes[row];
+}
+void readInto(float& number, const Value& value) {
+  number = static_cast<float>(crtAtof(value.text));
+}
+void readInto(bool& on, const Value& value) {
+  on = std::strcmp(value.text, "1") == 0; // only "1" is true
+}
 
 } // namespace
 
 void readSettingsFile(Settings& into, const char* path) {
-  const Value key = readValue("activateKeyScript", path);
-  for (int row = 0; row < keyNameCount; ++row) // whole table scanned; no match keeps the key
-    if (std::strcmp(key.text, keyNames[row]) == 0) into.activationKey = keyCodes[row];
-  into.infiniteNitro = isOn(readValue("infiniteNitro", path));
-  into.maxVel = static_cast<float>(crtAtof(readValue("maxVel", path).text));
-  into.screenEffect = isOn(readValue("screenEffect", path));
-  into.soundEffect = isOn(readValue("soundEffect", path));
-  into.useWKey = isOn(readValue("useWKey", path));
-  into.allVehicles = isOn(readValue("allVehicles", path));
+#define QUILLON_READ_SETTING(key, field, Type, initial) readInto(into.field, readValue(#key, path));
+  QUILLON_SETTINGS(QUILLON_READ_SETTING)
+#undef QUILLON_READ_SETTING
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keys.h"
 #include "sim/core/standin_host.h"
 #include "sim/core/temp_dir.h"
 
@@ -19,8 +20,6 @@ inline constexpr const char* defaultIni = "[CONFIGURATION]\n"
                                           "soundEffect=1\n"
                                           "useWKey=1\n"
                                           "allVehicles=0\n";
-
-inline constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyF5 = 0x74, keyF7 = 0x76;
 
 // What one frame showed; the fuzzers turn it into feedback.
 struct FrameFacts {

@@ -11,8 +11,8 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-const std::uint32_t keyChoices[] = {0x10, 0x10, 0x57, 0x57, 0x74, 0x74, 0x76,
-                                    0x60, 0x41, 0,    254,  255,  256,  0xFFFFFFFFu};
+const std::uint32_t keyChoices[] = {keyShift,   keyShift, keyW, keyW, keyF5, keyF5, keyF7,
+                                    keyNUMPAD0, keyA,     0,    254,  255,   256,   0xFFFFFFFFu};
 const std::int32_t controlChoices[] = {190, 191, 191, 77, 0, -1};
 const float speedChoices[] = {0.0f,   0.5f, 1.0f, 1.0000001f, 1.01f, 20.0f, 83.33f, 83.34f,
                               150.0f, nan,  inf,  -inf,       -5.0f, 1e30f, -0.0f};
@@ -134,12 +134,12 @@ private:
   // Shift+W and the pad's boost button held for up to four seconds: long enough to drain the
   // reserve, which random key messages alone seldom do.
   void driveHard() {
-    run_.sendKey(0x10, true);
-    run_.sendKey(0x57, true);
+    run_.sendKey(keyShift, true);
+    run_.sendKey(keyW, true);
     world_.setControl(191, true);
     frames(60 * (1 + bytes_.below(4)));
-    run_.sendKey(0x10, false);
-    run_.sendKey(0x57, false);
+    run_.sendKey(keyShift, false);
+    run_.sendKey(keyW, false);
     world_.setControl(191, false);
   }
 

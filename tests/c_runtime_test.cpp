@@ -1,6 +1,5 @@
 // The Linux build's C runtime calls against what the DLL's runtime (msvcrt) does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/c_runtime.h"
+#include "sim/core/temp_dir.h"
 #include "tests/atof/corpus_line.h"
 
 namespace {
@@ -86,8 +86,8 @@ TEST(CRuntimeTest, AtofGrammar) {
 }
 
 TEST(CRuntimeTest, FopenRefusesADirectoryAsWindowsDoes) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("quillon-c-runtime-" + std::to_string(::getpid()));
+  const TempDir folder(TempDir::StayOutside, "quillon-c-runtime");
+  const std::filesystem::path dir = folder.path();
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "file") << "x";
   errno = 0;
@@ -99,5 +99,4 @@ TEST(CRuntimeTest, FopenRefusesADirectoryAsWindowsDoes) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(std::fgetc(file), 'x');
   EXPECT_EQ(crtFclose(file), 0);
-  std::filesystem::remove_all(dir);
 }

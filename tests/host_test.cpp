@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "host/keys.h"
 #include "sim/core/standin_host.h"
 
 namespace {
@@ -19,12 +20,12 @@ TEST(HostTest, LoadingRegistersAndUnloadingUnregisters) {
   World world;
   StandInHost host(world);
   ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH)) << host.error();
-  EXPECT_NE(host.registeredScript(), nullptr);
-  EXPECT_NE(host.registeredHandler(), nullptr);
-  EXPECT_NE(host.registeredModule(), nullptr);
+  EXPECT_EQ(host.scriptCount(), 1);
+  EXPECT_EQ(host.handlerCount(), 1);
+  EXPECT_NE(host.scriptModule(), nullptr);
   host.unload();
-  EXPECT_EQ(host.registeredScript(), nullptr);
-  EXPECT_EQ(host.registeredHandler(), nullptr);
+  EXPECT_EQ(host.scriptCount(), 0);
+  EXPECT_EQ(host.handlerCount(), 0);
 }
 
 TEST(HostTest, RunsOneScriptStepPerFrameOnTheVirtualClock) {
@@ -87,11 +88,11 @@ TEST(HostTest, KeysReachTheHandlerFromAnyThread) {
   World world;
   StandInHost host(world);
   ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
-  host.sendKey(0x74, true);
-  EXPECT_EQ(probe<std::uint32_t>(host, "lastKey"), 0x74u);
+  host.sendKey(keyF5, true);
+  EXPECT_EQ(probe<std::uint32_t>(host, "lastKey"), keyF5);
   std::thread other([&] {
     for (int i = 0; i < 1000; ++i)
-      host.sendKey(0x10, i % 2 == 0);
+      host.sendKey(keyShift, i % 2 == 0);
   });
   for (int i = 0; i < 50; ++i)
     host.runFrame();
@@ -115,7 +116,7 @@ TEST(HostTest, MisusedNativesStopTheRunWithAClearError) {
     StandInHost host(world);
     ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
     probe<int>(host, "misuse") = c.misuse;
-    host.sendKey(0x41, true);
+    host.sendKey(keyA, true);
     bool ran = true;
     for (int frame = 0; frame < 3 && ran; ++frame)
       ran = host.runFrame();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "host/keys.h"
 #include "plugin/keyboard.h"
 
 namespace {
@@ -26,25 +27,25 @@ protected:
 };
 
 TEST_F(KeyboardTest, HeldForUnderFiveSecondsAfterItsLastMessage) {
-  press(0x10);
+  press(keyShift);
   now += 4999;
-  EXPECT_TRUE(isKeyDown(0x10));
+  EXPECT_TRUE(isKeyDown(keyShift));
   now += 1;
-  EXPECT_FALSE(isKeyDown(0x10));
-  press(0x10); // a repeat message renews it
-  EXPECT_TRUE(isKeyDown(0x10));
-  release(0x10);
-  EXPECT_FALSE(isKeyDown(0x10));
+  EXPECT_FALSE(isKeyDown(keyShift));
+  press(keyShift); // a repeat message renews it
+  EXPECT_TRUE(isKeyDown(keyShift));
+  release(keyShift);
+  EXPECT_FALSE(isKeyDown(keyShift));
 }
 
 TEST_F(KeyboardTest, ReleaseReportedOnceWithinAHundredMilliseconds) {
-  press(0x74);
+  press(keyF5);
   now += 60000; // however long it was held
-  release(0x74);
+  release(keyF5);
   now += 99;
-  EXPECT_TRUE(isKeyJustUp(0x74));
-  EXPECT_FALSE(isKeyJustUp(0x74)); // the first answer reset the entry
-  EXPECT_EQ(keyStates[0x74].tickCount.load(), 0u);
+  EXPECT_TRUE(isKeyJustUp(keyF5));
+  EXPECT_FALSE(isKeyJustUp(keyF5)); // the first answer reset the entry
+  EXPECT_EQ(keyStates[keyF5].tickCount.load(), 0u);
 
   release(0x75);
   now += 100;
@@ -69,14 +70,14 @@ TEST_F(KeyboardTest, KeysFromTwoHundredFiftyFiveUpAreIgnored) {
 // load or a reset must still read as up, or Shift+W would boost and F5 switch off on their own.
 TEST_F(KeyboardTest, KeyNotHeardFromSinceLoadOrResetIsNeitherHeldNorJustUp) {
   now = 0xFFFFFFFFu - 50;
-  press(0x74);
-  release(0x74);
-  EXPECT_TRUE(isKeyJustUp(0x74)); // consumed: the entry is reset
-  press(0x10);
-  resetKeyState(0x10);
+  press(keyF5);
+  release(keyF5);
+  EXPECT_TRUE(isKeyJustUp(keyF5)); // consumed: the entry is reset
+  press(keyShift);
+  resetKeyState(keyShift);
   for (std::uint32_t clock : {0u, 1u, 99u, 4999u, 5000u, 100000u, 0xFFFFFFFFu}) {
     now = clock;
-    for (std::uint32_t key : {0x57u /* never heard */, 0x74u, 0x10u /* reset */}) {
+    for (std::uint32_t key : {keyW /* never heard */, keyF5, keyShift /* reset */}) {
       EXPECT_FALSE(isKeyDown(key)) << "key " << key << " at " << clock;
       EXPECT_FALSE(isKeyJustUp(key)) << "key " << key << " at " << clock;
     }
@@ -85,25 +86,25 @@ TEST_F(KeyboardTest, KeyNotHeardFromSinceLoadOrResetIsNeitherHeldNorJustUp) {
 
 TEST_F(KeyboardTest, MessageAtTickZeroCounts) {
   now = 0;
-  press(0x57);
-  EXPECT_TRUE(isKeyDown(0x57));
-  release(0x74);
-  EXPECT_TRUE(isKeyJustUp(0x74));
+  press(keyW);
+  EXPECT_TRUE(isKeyDown(keyW));
+  release(keyF5);
+  EXPECT_TRUE(isKeyJustUp(keyF5));
 }
 
 // A deadline sum would wrap to a small number and read as long past.
 TEST_F(KeyboardTest, HeldAndJustUpAcrossTheClockWrap) {
   now = 0xFFFFFFFFu - 2000;
-  press(0x10);
+  press(keyShift);
   now += 4000; // wrapped: 1999 ms after it
-  EXPECT_TRUE(isKeyDown(0x10));
+  EXPECT_TRUE(isKeyDown(keyShift));
   now += 1001;
-  EXPECT_FALSE(isKeyDown(0x10));
+  EXPECT_FALSE(isKeyDown(keyShift));
 
   now = 0xFFFFFFFFu - 20;
-  release(0x74);
+  release(keyF5);
   now += 90; // wrapped
-  EXPECT_TRUE(isKeyJustUp(0x74));
+  EXPECT_TRUE(isKeyJustUp(keyF5));
 }
 
 // The handler runs on the hook's thread while the script reads and resets entries.
@@ -111,15 +112,15 @@ TEST_F(KeyboardTest, HandlerOnAnotherThreadWhileTheScriptReads) {
   std::atomic<bool> stop{false};
   std::thread keyboard([&] {
     for (int i = 0; !stop; ++i)
-      onKeyboardMessage(0x10 + (i & 7), 1, 0, 0, 0, i & 1, i & 1);
+      onKeyboardMessage(keyShift + (i & 7), 1, 0, 0, 0, i & 1, i & 1);
   });
   for (int i = 0; i < 100000; ++i) { // a data race here is what ThreadSanitizer reports
-    isKeyDown(0x10 + (i & 7));
-    isKeyJustUp(0x10 + (i & 7));
-    if (i % 100 == 0) resetKeyState(0x10);
+    isKeyDown(keyShift + (i & 7));
+    isKeyJustUp(keyShift + (i & 7));
+    if (i % 100 == 0) resetKeyState(keyShift);
   }
   stop = true;
   keyboard.join();
-  press(0x10);
-  EXPECT_TRUE(isKeyDown(0x10));
+  press(keyShift);
+  EXPECT_TRUE(isKeyDown(keyShift));
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.h"
@@ -147,4 +148,32 @@ TEST_F(NativesTest, EveryArgumentGoesToItsOwnSlotInOrder) {
     ASSERT_EQ(calls.size(), 1u) << c.name;
     EXPECT_EQ(calls[0].slots, c.slots) << c.name;
   }
+}
+
+namespace {
+// A value of each parameter type: zero, or somewhere to write for an out-parameter.
+template <class T> T anyArgument() {
+  if constexpr (std::is_same_v<T, std::int32_t*>) {
+    static std::int32_t written;
+    return &written;
+  } else {
+    return T{};
+  }
+}
+template <class Result, class... Args> void callWithAnyArguments(Result (*wrapper)(Args...)) {
+  wrapper(anyArgument<Args>()...);
+}
+} // namespace
+
+// Each wrapper makes one call, to its own native, with a slot for every argument.
+TEST_F(NativesTest, EveryWrapperCallsItsOwnNativeOnce) {
+#define QUILLON_CHECK_WRAPPER(native, code, Result, params)                                        \
+  calls.clear();                                                                                   \
+  callWithAnyArguments(&native);                                                                   \
+  ASSERT_EQ(calls.size(), 1u) << #native;                                                          \
+  EXPECT_EQ(calls[0].hash, code) << #native;                                                       \
+  EXPECT_EQ(static_cast<int>(calls[0].slots.size()), nativeInfo(Native::native).argCount())        \
+      << #native;
+  QUILLON_NATIVES(QUILLON_CHECK_WRAPPER)
+#undef QUILLON_CHECK_WRAPPER
 }

@@ -1,5 +1,6 @@
 // The Linux GetPrivateProfileStringA: one row per reading rule.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,8 @@ TEST_F(ProfileTest, ReadingRules) {
        "k", "\xE9\x80"},
       {"UTF-16BE letters past ASCII",
        std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE9\x20\xAC", 18), "S", "k", "\xE9\x80"},
+      {"U+10FFFF, the last character there is, is two halves",
+       "\xEF\xBB\xBF[S]\nk=\xF4\x8F\xBF\xBF\n", "S", "k", "??"},
       {"a NUL in UTF-8 ends the value", std::string("\xEF\xBB\xBF[S]\nk=ab\0cd\n", 15), "S", "k",
        "ab"},
       {"two quotes are an empty value", "[S]\nk=\"\"\n", "S", "k", ""},
@@ -105,6 +108,39 @@ TEST_F(ProfileTest, ReadingRules) {
   };
   for (const Lookup& c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
+}
+
+// Every byte Windows-1252 gives a character past ASCII, that character written in UTF-8 or UTF-16
+// (by iconv's table, not ours), reads back as the byte; the five bytes the code page leaves
+// unassigned stand for themselves, as Windows maps them.
+TEST_F(ProfileTest, UnicodeFilesReadBackAsWindows1252Bytes) {
+  const auto converted = [](const char* to, const char* from, std::string text) {
+    iconv_t convert = iconv_open(to, from);
+    std::string out(4 * text.size() + 4, '\0');
+    char* in = text.data();
+    char* at = out.data();
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    const bool whole = convert != reinterpret_cast<iconv_t>(-1) &&
+                       iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1);
+    if (convert != reinterpret_cast<iconv_t>(-1)) iconv_close(convert);
+    return whole ? out.substr(0, out.size() - outLeft) : std::string();
+  };
+  ASSERT_EQ(converted("UTF-8", "CP1252", "\x80"), "\xE2\x82\xAC") << "iconv without Windows-1252";
+  std::string file = "[S]\n";
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    std::string character = converted("UTF-8", "CP1252", std::string(1, static_cast<char>(byte)));
+    if (character.empty()) character = {'\xC2', static_cast<char>(byte)}; // U+0080 + the byte
+    file += "k" + std::to_string(byte) + "=" + character + "\n";
+  }
+  const std::string utf16 = converted("UTF-16LE", "UTF-8", file);
+  ASSERT_FALSE(utf16.empty());
+  for (const std::string& written : {"\xEF\xBB\xBF" + file, "\xFF\xFE" + utf16}) {
+    const std::string path = write(written);
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+      EXPECT_EQ(read(path, "S", ("k" + std::to_string(byte)).c_str()),
+                std::string(1, static_cast<char>(byte)))
+          << std::hex << byte << (written[0] == '\xFF' ? " in UTF-16" : " in UTF-8");
+  }
 }
 
 TEST_F(ProfileTest, TruncatesToTheBufferWithItsNul) {

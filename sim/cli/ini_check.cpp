@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <type_traits>
 
 #include "platform/profile.h"
 #include "platform/windows_calls.h"
@@ -20,11 +21,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> knownKeys = {"activateKeyScript", "infiniteNitro", "maxVel",
-                                            "screenEffect",      "soundEffect",   "useWKey",
-                                            "allVehicles"};
-const char* const switchKeys[] = {"infiniteNitro", "screenEffect", "soundEffect", "useWKey",
-                                  "allVehicles"};
+const std::vector<std::string> knownKeys = {
+#define QUILLON_KNOWN_KEY(key, field, Type, initial) #key,
+    QUILLON_SETTINGS(QUILLON_KNOWN_KEY)
+#undef QUILLON_KNOWN_KEY
+};
+// The switches, and whether each is on before the file is read.
+struct Switch {
+  const char* key;
+  bool initiallyOn;
+};
+template <class Type> constexpr bool isSwitch = std::is_same_v<Type, bool>;
+const std::vector<Switch> switches = [] {
+  std::vector<Switch> found;
+#define QUILLON_SWITCH(key, field, Type, initial)                                                  \
+  if (isSwitch<Type>) found.push_back({#key, static_cast<bool>(initial)});
+  QUILLON_SETTINGS(QUILLON_SWITCH)
+#undef QUILLON_SWITCH
+  return found;
+}();
 constexpr std::size_t shownPerKind = 10; // warnings of one kind beyond this are only counted
 
 const std::string* knownKey(std::string_view name) {
@@ -172,8 +187,8 @@ public:
     }
     checkActivationKey();
     checkMaxVel();
-    for (const char* key : switchKeys)
-      checkSwitch(key);
+    for (const Switch& each : switches)
+      checkSwitch(each);
   }
 
 private:
@@ -187,31 +202,34 @@ private:
   }
 
   void checkActivationKey() {
-    if (!layout_.present("activateKeyScript")) return; // the key simply stays F5
-    const std::string value = readValue(path_, "activateKeyScript");
+    const char* const key = settingKey::activateKeyScript;
+    if (!layout_.present(key)) return; // the key simply stays F5
+    const std::string value = readValue(path_, key);
     if (std::any_of(std::begin(keyNames), std::end(keyNames),
                     [&](const char* name) { return value == name; }))
       return;
-    std::string message = "activateKeyScript = \"" + value +
+    std::string message = std::string(key) + " = \"" + value +
                           "\" matches no key name, so the key stays " +
                           keyName(read_.activationKey);
     for (const char* name : keyNames)
       if (sameProfileName(value, name))
         message += "; names are case-sensitive: write " + std::string(name);
     message += " (accepted: F1-F12, NUMPAD0-NUMPAD9)";
-    warn(layout_.lineOf("activateKeyScript"), message);
+    warn(layout_.lineOf(key), message);
   }
 
   void checkMaxVel() {
-    if (!layout_.present("maxVel")) {
-      warn(0, "no maxVel: it reads as 0 km/h, so boosting never happens (add e.g. maxVel=300)");
+    const std::string key = settingKey::maxVel;
+    if (!layout_.present(key)) {
+      warn(0, "no " + key + ": it reads as 0 km/h, so boosting never happens (add e.g. " + key +
+                  "=300)");
       return;
     }
-    const std::string value = readValue(path_, "maxVel");
-    checkTruncation("maxVel", value);
+    const std::string value = readValue(path_, key.c_str());
+    checkTruncation(key.c_str(), value);
     const float read = read_.maxVel;
-    const std::string said = "maxVel = \"" + value + "\" reads as " + generalText(read) + " km/h";
-    const std::size_t line = layout_.lineOf("maxVel");
+    const std::string said = key + " = \"" + value + "\" reads as " + generalText(read) + " km/h";
+    const std::size_t line = layout_.lineOf(key);
     if (std::isinf(read) && read > 0)
       warn(line, said + ": the boost has no top speed");
     else if (read <= 0 || std::isnan(read))
@@ -219,16 +237,14 @@ private:
     else if (value.find_first_not_of("0123456789.+-eEdD \t") != std::string::npos)
       warn(line, said + "; the text after the number is ignored");
     else if (read < 50)
-      warn(line, "maxVel is in km/h: boosting stops above " + generalText(read) + " km/h");
+      warn(line, key + " is in km/h: boosting stops above " + generalText(read) + " km/h");
   }
 
-  void checkSwitch(const char* key) {
-    const Settings before;
-    const bool wasOn = (key == std::string("screenEffect") && before.screenEffect) ||
-                       (key == std::string("soundEffect") && before.soundEffect) ||
-                       (key == std::string("useWKey") && before.useWKey);
+  void checkSwitch(const Switch& each) {
+    const char* const key = each.key;
     if (!layout_.present(key)) {
-      if (wasOn) warn(0, std::string("no ") + key + ": it reads as off (0), not as the default on");
+      if (each.initiallyOn)
+        warn(0, std::string("no ") + key + ": it reads as off (0), not as the default on");
       return;
     }
     const std::string value = readValue(path_, key);
@@ -273,22 +289,30 @@ bool readThroughPlugin(const UserPath& file, const std::string& pluginPath, Sett
   return error.empty();
 }
 
-std::string onOff(bool on) { return on ? "on" : "off"; }
+// A setting's value as the printout shows it, by its field's type.
+std::string shown(std::uint32_t key) {
+  const std::string code = hexText(key);
+  for (int row = 0; row < keyNameCount; ++row)
+    if (keyCodes[row] == key) return std::string(keyNames[row]) + " (" + code + ")";
+  return code;
+}
+std::string shown(float kmh) { return generalText(kmh) + " km/h"; }
+std::string shown(bool on) { return onOffText(on); }
+
+std::string keyColumn(std::string key) {
+  key.resize(19, ' '); // the longest key and two blanks
+  return key;
+}
 
 void printSettings(std::ostream& out, const std::string& path, const Settings& s) {
-  const std::string code = hexText(s.activationKey);
-  std::string keyText = code;
-  for (int row = 0; row < keyNameCount; ++row)
-    if (keyCodes[row] == s.activationKey) keyText = std::string(keyNames[row]) + " (" + code + ")";
-  out << path << " as the plug-in reads it:\n"
-      << "  activateKeyScript  " << keyText << "\n"
-      << "  infiniteNitro      " << onOff(s.infiniteNitro) << "\n"
-      << "  maxVel             " << generalText(s.maxVel) << " km/h\n"
-      << "  screenEffect       " << onOff(s.screenEffect) << "\n"
-      << "  soundEffect        " << onOff(s.soundEffect) << "\n"
-      << "  useWKey            " << onOff(s.useWKey)
-      << (s.useWKey ? " (boost with Shift+W)" : " (boost with Shift)") << "\n"
-      << "  allVehicles        " << onOff(s.allVehicles) << "\n";
+  out << path << " as the plug-in reads it:\n";
+#define QUILLON_PRINT_SETTING(key, field, Type, initial)                                           \
+  out << "  " << keyColumn(#key) << shown(s.field);                                                \
+  if (#key == std::string_view(settingKey::useWKey))                                               \
+    out << " (boost with " << boostKeysText(s.useWKey) << ")";                                     \
+  out << "\n";
+  QUILLON_SETTINGS(QUILLON_PRINT_SETTING)
+#undef QUILLON_PRINT_SETTING
 }
 
 } // namespace

@@ -2,13 +2,9 @@
 // quillon-sim.exe under Wine, so that the DLL players install gives the answer.
 #include "sim/cli/under_wine.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -16,8 +12,7 @@
 #include <vector>
 
 #include "sim/cli/interrupt.h"
-
-extern char** environ;
+#include "sim/core/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -67,46 +62,29 @@ fs::path winePrefix() {
 
 // Runs a program to its end, its output thrown away; its exit code, or -1.
 int runQuietly(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const Child child = startChild(arguments, {.output = "/dev/null", .errors = "/dev/null"});
+  return child.started() ? waitChild(child.pid).exitCode : -1;
 }
 
 // Runs Wine with quillon-sim.exe to its end, passing on Ctrl+C and SIGTERM as the console's Ctrl+C
 // (Wine ends a Windows program at once on SIGTERM, with exit code 0): the .exe stops as the Linux
 // build does, and exits 130; a SIGTERM here makes that 143, as the Linux build says.
-int runWine(std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
+int runWine(const std::vector<std::string>& arguments) {
   watchInterrupts(); // without SA_RESTART: the wait below wakes for the signal
-  pid_t child = 0;
-  if (const int failed = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ))
-    return -failed;
-  int status = 0, passedOn = 0;
+  const Child child = startChild(arguments);
+  if (!child.started()) return -child.error;
+  int passedOn = 0;
+  ChildEnd end;
   for (;;) {
     if (interruptSignal() && !passedOn) {
-      kill(child, SIGINT);
+      kill(child.pid, SIGINT);
       passedOn = interruptSignal();
     }
-    if (waitpid(child, &status, 0) == child) break;
-    if (errno != EINTR) return 2;
+    if ((end = waitChild(child.pid)).ended) break;
+    if (!end.interrupted) return 2;
   }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  const int code = WEXITSTATUS(status);
-  return passedOn == SIGTERM && code == 128 + SIGINT ? 128 + SIGTERM : code;
+  if (end.signal) return 128 + end.signal;
+  return passedOn == SIGTERM && end.exitCode == 128 + SIGINT ? 128 + SIGTERM : end.exitCode;
 }
 
 int fail(const std::string& message) {

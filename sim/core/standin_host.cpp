@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include "sim/core/hook_misuse.h"
+
 namespace {
 StandInHost* currentHost = nullptr;
 // While the script of a host that logs no call runs: its world, and the table its natives are
@@ -44,7 +46,8 @@ bool StandInHost::load(const std::string& pluginPath) {
     natives_.fail("cannot load " + pluginPath + ": " + (why ? why : "unknown error"));
     return false;
   }
-  if (!script_) natives_.fail(pluginPath + " registered no script when loaded");
+  if (const std::string misuse = loadMisuse(pluginPath, scriptCount(), true); !misuse.empty())
+    natives_.fail(misuse);
   return ok();
 }
 
@@ -131,27 +134,18 @@ void StandInHost::keyboardHandlerUnregister(KeyboardHandler handler) {
 }
 
 void StandInHost::scriptWait(std::uint32_t) {
-  if (!isInScript()) {
-    natives_.fail("scriptWait called outside the script");
-    return;
-  }
-  fiber_->yieldToHost();
+  if (scriptWaitAllowed(natives_, isInScript())) fiber_->yieldToHost();
 }
 
 void StandInHost::nativeInit(std::uint64_t hash) {
-  if (!isInScript()) natives_.fail("nativeInit(" + hexHash(hash) + ") called outside the script");
+  nativeInitAllowed(natives_, isInScript(), hash); // the call is built all the same
   pendingCall.init(hash);
 }
 
 void StandInHost::nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 
 std::uint64_t* StandInHost::nativeCall() {
-  if (!isInScript()) {
-    natives_.fail("nativeCall called outside the script");
-    static std::uint64_t zero = 0;
-    zero = 0;
-    return &zero;
-  }
+  if (!nativeCallAllowed(natives_, isInScript())) return refusedCallResult();
   // A call the script made may already have been refused on the short way.
   std::uint64_t* result = natives_.failed() ? nullptr : natives_.call(pendingCall);
   if (!result) stopScript();
@@ -185,9 +179,7 @@ void nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 std::uint64_t* nativeCall() {
   if (const NativePlace* place = NativeDispatcher::knownNative(*scriptNatives, pendingCall))
     return NativeDispatcher::answer(*place, *scriptWorld, pendingCall);
-  static std::uint64_t zero;
-  zero = 0;
-  return currentHost ? currentHost->nativeCall() : &zero;
+  return currentHost ? currentHost->nativeCall() : refusedCallResult();
 }
 std::uint32_t GetTickCount() { return currentHost ? currentHost->tickCount() : idleTick.load(); }
 }

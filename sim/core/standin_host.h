@@ -38,9 +38,9 @@ public:
   bool ok() const { return !natives_.failed(); }
 
   // What the plug-in registered, for checks of its attach and detach paths.
-  ScriptFunction registeredScript() const { return script_; }
-  KeyboardHandler registeredHandler() const { return handler_.load(); }
-  void* registeredModule() const { return module_; }
+  int scriptCount() const { return script_ ? 1 : 0; }
+  int handlerCount() const { return handler_.load() ? 1 : 0; }
+  void* scriptModule() const { return script_ ? module_ : nullptr; }
 
   // A global of the loaded plug-in, by its symbol name (e.g. "boostLevel"); null if absent.
   void* pluginSymbol(const char* name) const override;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sim/pics/draw.h"
+#include "sim/pics/hud_picture.h"
 #include "sim/scenario/format.h"
 
 namespace {

@@ -1,17 +1,15 @@
 // sim/pics/plot.cpp - speed (km/h) and reserve over time from a run's bounded summary, with the
 // plug-in's on spans, boost spans and switches, and lanes below for the settings file, the status
 // text, banners, expectations and the player's actions.
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "sim/pics/draw.h"
+#include "sim/pics/pics.h"
 #include "sim/scenario/format.h"
-#include "sim/scenario/xml_text.h"
 
 namespace {
 
@@ -22,9 +20,6 @@ constexpr int maxActionRows = 10, maxExpectationRows = 8;
 constexpr std::size_t maxLabelChars = 48;
 constexpr double textGapSeconds = 0.25; // a status text or banner back within this is one span
 
-struct Rgb {
-  double r, g, b;
-};
 constexpr Rgb ink{0.2, 0.2, 0.2}, faint{0.45, 0.45, 0.45}, speedBlue{0.10, 0.30, 0.75},
     reserveGreen{0.0, 0.50, 0.20}, onGreen{0.0, 0.55, 0.2}, offRed{0.75, 0.1, 0.1},
     heldGreen{0.05, 0.55, 0.2}, failedRed{0.85, 0.12, 0.1};
@@ -37,31 +32,6 @@ struct Area {
   double yReserve(double level) const { return y1 - (y1 - y0) * level / 100.0; }
 };
 
-void setColour(cairo_t* cr, Rgb colour, double alpha = 1) {
-  cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
-}
-
-void setFont(cairo_t* cr, double size, bool bold) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-}
-
-// Unhinted metrics, so a text is as wide in the SVG as where it was measured.
-void useExactMetrics(cairo_t* cr) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-}
-
-double textWidth(cairo_t* cr, const std::string& words, double size, bool bold = false) {
-  setFont(cr, size, bold);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, words.c_str(), &extents);
-  return extents.x_advance;
-}
-
 // As much of a text as fits a width, ending in "..." when cut; empty when too little fits.
 std::string fitted(cairo_t* cr, std::string words, double width) {
   if (words.size() > maxLabelChars) words = cutText(words, maxLabelChars - 3) + "...";
@@ -71,115 +41,6 @@ std::string fitted(cairo_t* cr, std::string words, double width) {
   }
   return words;
 }
-
-// Where the plot is drawn. Cairo draws the shapes of both kinds of file and the text of a PNG;
-// an SVG gets <text> elements of its own, since cairo's SVG surface draws text as glyph outlines
-// that no one can search or copy.
-class Canvas {
-public:
-  Canvas(bool svg, double height)
-      : svg_(svg),
-        surface_(svg ? cairo_svg_surface_create_for_stream(collect, this, plotWidth, height)
-                     : cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotWidth,
-                                                  static_cast<int>(height))),
-        cr_(cairo_create(surface_)) {
-    useExactMetrics(cr_);
-  }
-  ~Canvas() {
-    if (cr_) cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  cairo_t* cr() const { return cr_; }
-
-  // align 0 puts the text's start at x, 0.5 its middle, 1 its end; angle turns it about (x, y).
-  void text(double x, double y, const std::string& words, double size, Rgb colour, const char* kind,
-            double align = 0, double angle = 0, bool bold = false) {
-    const double width = textWidth(cr_, words, size, bold);
-    const double start = x - width * align;
-    if (!svg_) {
-      cairo_save(cr_);
-      setColour(cr_, colour);
-      cairo_translate(cr_, x, y);
-      cairo_rotate(cr_, angle);
-      cairo_move_to(cr_, -width * align, 0);
-      cairo_show_text(cr_, words.c_str());
-      cairo_restore(cr_);
-      return;
-    }
-    char head[320];
-    std::snprintf(head, sizeof head,
-                  "<text class=\"%s\" x=\"%.2f\" y=\"%.2f\" font-size=\"%g\"%s "
-                  "fill=\"rgb(%d,%d,%d)\" textLength=\"%.2f\" lengthAdjust=\"spacingAndGlyphs\"",
-                  kind, start, y, size, bold ? " font-weight=\"bold\"" : "",
-                  int(colour.r * 255 + 0.5), int(colour.g * 255 + 0.5), int(colour.b * 255 + 0.5),
-                  width);
-    texts_ += head;
-    if (angle != 0) {
-      std::snprintf(head, sizeof head, " transform=\"rotate(%g %.2f %.2f)\"", angle * 180 / M_PI, x,
-                    y);
-      texts_ += head;
-    }
-    texts_ += ">" + xmlText(words) + "</text>\n";
-  }
-
-  bool write(const std::string& path, std::string& error) {
-    cairo_destroy(cr_);
-    cr_ = nullptr;
-    cairo_status_t status = cairo_surface_status(surface_);
-    if (!svg_ && status == CAIRO_STATUS_SUCCESS)
-      status = cairo_surface_write_to_png(surface_, path.c_str());
-    cairo_surface_finish(surface_);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      error = "cannot write " + path + ": " + cairo_status_to_string(status);
-      return false;
-    }
-    if (!svg_) return true;
-    const std::size_t end = svg_bytes_.rfind("</svg>");
-    if (end != std::string::npos)
-      svg_bytes_.insert(end, "<g font-family=\"DejaVu Sans, sans-serif\">\n" + texts_ + "</g>\n");
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << svg_bytes_;
-    file.close();
-    if (!file) error = "cannot write " + path;
-    return static_cast<bool>(file);
-  }
-
-private:
-  static cairo_status_t collect(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<Canvas*>(closure)->svg_bytes_.append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  }
-
-  bool svg_;
-  std::string svg_bytes_, texts_;
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
-
-// Rows of labels: each label goes to the first row where it clears every label before it.
-class RowPacker {
-public:
-  explicit RowPacker(int maxRows) : maxRows_(maxRows) {}
-  int place(double from, double to) { // the row, or -1 when no row has room
-    for (std::size_t row = 0; row < ends_.size(); ++row)
-      if (from >= ends_[row] + 4) {
-        ends_[row] = to;
-        return static_cast<int>(row);
-      }
-    if (static_cast<int>(ends_.size()) == maxRows_) return -1;
-    ends_.push_back(to);
-    return static_cast<int>(ends_.size()) - 1;
-  }
-  int rows() const { return static_cast<int>(ends_.size()); }
-
-private:
-  int maxRows_;
-  std::vector<double> ends_; // right end of the last label in each row
-};
 
 struct Label {
   double x = 0;     // the moment it marks
@@ -290,20 +151,6 @@ Layout layoutPlot(const PlotSummary& summary, const std::vector<bool>& held) {
                    (layout.expectationsLeftOut + layout.actionsLeftOut > 0);
   layout.height = std::ceil(layout.laneTop + rows * rowHeight + 5 * laneGap + 14);
   return layout;
-}
-
-double niceStep(double range, int wanted) {
-  const double raw = range / wanted;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double step : {1.0, 2.0, 5.0, 10.0})
-    if (raw <= step * power) return step * power;
-  return 10 * power;
-}
-
-void line(cairo_t* cr, double xa, double ya, double xb, double yb) {
-  cairo_move_to(cr, xa, ya);
-  cairo_line_to(cr, xb, yb);
-  cairo_stroke(cr);
 }
 
 void drawAxes(Canvas& canvas, const Area& area) {
@@ -566,7 +413,7 @@ bool writePlot(const std::string& path, const PlotSummary& summary, const std::v
   }
   const Layout layout = layoutPlot(summary, held);
   const Area& area = layout.area;
-  Canvas canvas(svg, layout.height);
+  Canvas canvas(svg, plotWidth, layout.height);
   cairo_t* cr = canvas.cr();
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/keys.h"
 #include "shippedIni.inc"
 
 const std::vector<WorldKey> worldKeys = {
@@ -44,11 +45,11 @@ const WorldKey* worldKeyOf(SDL_Keycode key) {
 } // namespace
 
 std::uint32_t virtualKeyOf(const SDL_Keysym& key) {
-  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F12) return 0x70 + (key.sym - SDLK_F1);
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F12) return keyF1 + (key.sym - SDLK_F1);
   if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9)
-    return 0x61 + (key.scancode - SDL_SCANCODE_KP_1);
-  if (key.scancode == SDL_SCANCODE_KP_0) return 0x60;
-  if (key.sym == SDLK_LSHIFT || key.sym == SDLK_RSHIFT) return 0x10;
+    return keyNUMPAD1 + (key.scancode - SDL_SCANCODE_KP_1);
+  if (key.scancode == SDL_SCANCODE_KP_0) return keyNUMPAD0;
+  if (key.sym == SDLK_LSHIFT || key.sym == SDLK_RSHIFT) return keyShift;
   if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
   if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return '0' + (key.sym - SDLK_0);
   return 0;

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "sim/scenario/format.h"
+#include "sim/scenario/quoted_text.h"
 #include "sim/scenario/tracking.h"
 
 namespace {
@@ -14,8 +15,6 @@ std::string formatRange(const std::pair<double, double>& range) {
 bool inRange(double value, const std::pair<double, double>& range) {
   return value >= range.first && value <= range.second;
 }
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -30,7 +29,7 @@ std::string listOrNone(const std::vector<std::string>& shown) {
   if (shown.empty()) return "none";
   std::string list;
   for (const std::string& text : shown)
-    list += (list.empty() ? "" : ", ") + quoted(text);
+    list += (list.empty() ? "" : ", ") + quotedText(text);
   return list;
 }
 
@@ -64,7 +63,7 @@ std::string checkArgument(const ArgumentCheck& want, const CallRecord& call, int
     return want.flag ? "false" : "true";
   case ArgumentCheck::Kind::Text:
     if (text.find(want.text) != std::string::npos) return {};
-    return quoted(plainText(text));
+    return quotedText(plainText(text));
   case ArgumentCheck::Kind::Range: {
     const double value = kind == 'f' ? std::bit_cast<float>(static_cast<std::uint32_t>(slot))
                                      : static_cast<std::int32_t>(slot);
@@ -80,7 +79,7 @@ std::string wantedText(const ArgumentCheck& want) {
   case ArgumentCheck::Kind::Flag:
     return want.flag ? "true" : "false";
   case ArgumentCheck::Kind::Text:
-    return "containing " + quoted(want.text);
+    return "containing " + quotedText(want.text);
   case ArgumentCheck::Kind::Range:
     return want.range.first == want.range.second ? generalText(want.range.first)
                                                  : "in " + formatRange(want.range);
@@ -120,7 +119,7 @@ std::string checkState(const Expectation& e, const FrameSample& sample,
   for (const std::string& name : e.notCalled)
     if (calledIn(calls, name)) return "expected no call to " + name + ", but it was called";
   if (e.noStatus && !sample.statusText.empty())
-    return "expected no status text, got " + quoted(plainText(sample.statusText));
+    return "expected no status text, got " + quotedText(plainText(sample.statusText));
   return {};
 }
 
@@ -138,8 +137,8 @@ std::string describeExpectation(const Expectation& e) {
        "speed in " + formatRange(e.speed.value_or(std::pair{0.0, 0.0})) + " m/s");
   says(e.speedKmh.has_value(),
        "speed in " + formatRange(e.speedKmh.value_or(std::pair{0.0, 0.0})) + " km/h");
-  says(e.banner.has_value(), "banner " + quoted(e.banner.value_or("")));
-  says(e.status.has_value(), "status " + quoted(e.status.value_or("")));
+  says(e.banner.has_value(), "banner " + quotedText(e.banner.value_or("")));
+  says(e.status.has_value(), "status " + quotedText(e.status.value_or("")));
   says(e.noBanner, "no banner");
   says(e.noStatus, "no status text");
   for (const std::string& name : e.called)
@@ -210,7 +209,8 @@ void ExpectationChecker::onFrame(const FrameSample& sample, const World& world,
         remember(p.statusShown, sample.statusText);
     }
     if (e.noBanner && !world.frame.feedPosts.empty())
-      fail(i, sample, "expected no banner, got " + quoted(plainText(world.frame.feedPosts.back())));
+      fail(i, sample,
+           "expected no banner, got " + quotedText(plainText(world.frame.feedPosts.back())));
     for (std::size_t c = 0; c < e.called.size(); ++c)
       if (calledIn(calls, e.called[c])) p.calledSeen[c] = true;
     if (!e.native.empty())
@@ -231,10 +231,10 @@ void ExpectationChecker::close(std::size_t index) {
   const Expectation& e = scenario_.expectations[index];
   std::string what;
   if (e.banner && !p.bannerSeen)
-    what = "expected a banner containing " + quoted(*e.banner) +
+    what = "expected a banner containing " + quotedText(*e.banner) +
            "; posted: " + listOrNone(p.bannersShown);
   else if (e.status && !p.statusSeen)
-    what = "expected the status text to show " + quoted(*e.status) +
+    what = "expected the status text to show " + quotedText(*e.status) +
            "; shown: " + listOrNone(p.statusShown);
   else if (e.count && !inRange(static_cast<double>(p.calls), *e.count))
     what = "expected " + countText(*e.count) + " call" + (e.count->second == 1 ? "" : "s") +

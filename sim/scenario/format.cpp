@@ -45,6 +45,10 @@ std::string formatSeconds(double seconds) { return fixedText(seconds, 3); }
 
 std::string formatKmh(float metresPerSecond) { return fixedText(metresPerSecond * 3.6f, 0); }
 
+const char* onOffText(bool on) { return on ? "on" : "off"; }
+
+const char* boostKeysText(bool useWKey) { return useWKey ? "Shift+W" : "Shift"; }
+
 std::string plainText(const std::string& gameText) {
   std::string plain;
   for (std::size_t i = 0; i < gameText.size(); ++i) {

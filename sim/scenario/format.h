@@ -14,6 +14,8 @@ std::string padLeft(std::string text, std::size_t width);
 
 std::string formatSeconds(double seconds);    // "4.950"
 std::string formatKmh(float metresPerSecond); // "79"
+const char* onOffText(bool on);               // a switch: "on" or "off"
+const char* boostKeysText(bool useWKey);      // the keyboard's boost: "Shift+W" or "Shift"
 
 // "QUILLON ACTIVATED\n~g~[v 0.4]" -> "QUILLON ACTIVATED | [v 0.4]": colour codes out, one line.
 std::string plainText(const std::string& gameText);

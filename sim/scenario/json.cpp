@@ -12,6 +12,11 @@ std::string nonFinite(double value) {
   return value < 0 ? "\"-inf\"" : "\"inf\"";
 }
 
+// A setting's value by its field's type.
+std::string jsonSetting(std::uint32_t key) { return std::to_string(key); }
+std::string jsonSetting(float number) { return jsonFloat(number); }
+std::string jsonSetting(bool on) { return jsonBool(on); }
+
 } // namespace
 
 std::string jsonString(const std::string& text) {
@@ -44,10 +49,12 @@ std::string jsonFloat(float value) {
 
 std::string jsonBool(bool value) { return value ? "true" : "false"; }
 
+// Named by the record's fields, which are the keys but for activationKey.
 std::string settingsJson(const Settings& s) {
-  return "{\"activationKey\":" + std::to_string(s.activationKey) +
-         ",\"infiniteNitro\":" + jsonBool(s.infiniteNitro) + ",\"maxVel\":" + jsonFloat(s.maxVel) +
-         ",\"screenEffect\":" + jsonBool(s.screenEffect) +
-         ",\"soundEffect\":" + jsonBool(s.soundEffect) + ",\"useWKey\":" + jsonBool(s.useWKey) +
-         ",\"allVehicles\":" + jsonBool(s.allVehicles) + "}";
+  std::string json;
+#define QUILLON_JSON_SETTING(key, field, Type, initial)                                            \
+  json += (json.empty() ? "{\"" : ",\"") + std::string(#field) + "\":" + jsonSetting(s.field);
+  QUILLON_SETTINGS(QUILLON_JSON_SETTING)
+#undef QUILLON_JSON_SETTING
+  return json + "}";
 }

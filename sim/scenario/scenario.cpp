@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "host/keys.h"
 #include "settings/settings.h"
 #include "sim/scenario/format.h"
 
@@ -29,7 +30,7 @@ bool keyCodeFromName(const std::string& name, std::uint32_t& code) {
       return true;
     }
   if (name == "SHIFT") {
-    code = 0x10;
+    code = keyShift;
     return true;
   }
   if (name.size() == 1 &&
@@ -43,7 +44,7 @@ bool keyCodeFromName(const std::string& name, std::uint32_t& code) {
 std::string keyName(std::uint32_t code) {
   for (int row = 0; row < keyNameCount; ++row)
     if (code == keyCodes[row]) return keyNames[row];
-  if (code == 0x10) return "SHIFT";
+  if (code == keyShift) return "SHIFT";
   if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
     return std::string(1, static_cast<char>(code));
   return hexText(code);

@@ -8,13 +8,12 @@
 
 namespace {
 
-const char* onOff(bool on) { return on ? "on" : "off"; }
-
+// In the order a reader cares about, not the file's; in words, not keys.
 std::string describeSettings(const Settings& s) {
   return "key " + keyName(s.activationKey) + ", maxVel " + generalText(s.maxVel) + " km/h, " +
-         (s.useWKey ? "Shift+W" : "Shift") + " to boost, screen effect " + onOff(s.screenEffect) +
-         ", sound " + onOff(s.soundEffect) + ", infinite reserve " + onOff(s.infiniteNitro) +
-         ", all vehicles " + onOff(s.allVehicles);
+         boostKeysText(s.useWKey) + " to boost, screen effect " + onOffText(s.screenEffect) +
+         ", sound " + onOffText(s.soundEffect) + ", infinite reserve " +
+         onOffText(s.infiniteNitro) + ", all vehicles " + onOffText(s.allVehicles);
 }
 
 std::string speedText(const std::optional<float>& speed) {

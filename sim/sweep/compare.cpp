@@ -1,16 +1,11 @@
 // sim/sweep/compare.cpp - both builds on the same scenario files, every output compared.
 #include "sim/sweep/compare.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-extern char** environ;
+#include "sim/core/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -40,26 +35,13 @@ struct Finished {
 // not start or did not end normally.
 Finished runIn(const fs::path& folder, const std::vector<std::string>& command,
                const std::string& out, const std::string& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const std::string& word : command)
-    argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
   Finished finished;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
-      finished.exitCode = WEXITSTATUS(status);
-    finished.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const Child child = startChild(command, {.folder = folder, .output = out, .errors = err});
+  if (child.started()) {
+    const ChildEnd end = waitChild(child.pid);
+    finished.exitCode = end.exitCode;
+    finished.cpuSeconds = end.cpuMicroseconds / 1e6;
   }
-  posix_spawn_file_actions_destroy(&actions);
   return finished;
 }
 

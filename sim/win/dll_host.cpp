@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "sim/core/driven_host.h"
+#include "sim/core/hook_misuse.h"
 #include "sim/win/clock_imports.h"
 #include "sim/win/standin_host_dll.h"
 
@@ -178,7 +179,7 @@ bool DllHost::loadHook() {
   if (!access)
     return fail(path.string() + " is not the stand-in hook: it exports no standInHostDll");
   hook_ = access();
-  hook_->reset();
+  hook_->unload();
   return true;
 }
 
@@ -235,8 +236,10 @@ bool DllHost::load(const std::string& pluginPath) {
   if (!plugin_)
     return fail("cannot load " + path.string() + ": " +
                 windowsReason(GetLastError(), path.string()));
-  if (hook_->scriptCount() != 1 || hook_->scriptModule() != plugin_)
-    return fail(path.string() + " registered no script when loaded");
+  if (std::string misuse =
+          loadMisuse(path.string(), hook_->scriptCount(), hook_->scriptModule() == plugin_);
+      !misuse.empty())
+    return fail(std::move(misuse));
   answerClockImports(plugin_);
   return readSymbols(path);
 }

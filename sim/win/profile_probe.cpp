@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/setting_list.h"
+#include "sim/scenario/quoted_text.h"
 #include "tests/profile-answers/answer_line.h"
 
 // platform/profile.cpp, built into this program under this name.
@@ -27,7 +29,7 @@ extern "C" std::uint32_t quillonProfileString(const char* section, const char* k
 namespace {
 
 constexpr std::uint32_t guardBytes = 8; // past the buffer: neither reader may touch them
-constexpr char untouched = '\x7F';
+using profileAnswers::untouched;
 
 struct Answer {
   std::uint32_t returned;
@@ -50,19 +52,8 @@ Answer ask(Reader reader, const std::string& path, const std::string& section,
   return {returned, buffer};
 }
 
-std::string shown(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
+// Every byte as it is: the two readers' answers may differ in any of them.
+std::string shown(std::string_view text) { return quotedText(text, QuotedBytes::EveryByte); }
 
 std::string shown(const Answer& answer) {
   const std::string_view text = answer.buffer;
@@ -95,9 +86,9 @@ std::string inUpperCase(std::string text) {
 void collectNames(const std::string& contents, std::set<std::string>& sections,
                   std::set<std::string>& keys) {
   sections.insert("CONFIGURATION");
-  for (const char* key : {"activateKeyScript", "infiniteNitro", "maxVel", "screenEffect",
-                          "soundEffect", "useWKey", "allVehicles"})
-    keys.insert(key);
+#define QUILLON_ASKED_KEY(key, field, Type, initial) keys.insert(#key);
+  QUILLON_SETTINGS(QUILLON_ASKED_KEY)
+#undef QUILLON_ASKED_KEY
   std::string_view rest = contents;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());

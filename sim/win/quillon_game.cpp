@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "host/keys.h"
+#include "sim/scenario/quoted_text.h"
 #include "sim/win/session.h"
 #include "testkit/texts.h"
 
 namespace {
 
-constexpr std::uint32_t keyF5 = 0x74;
 constexpr int oneSecondAtMost = 600; // frames: ten times the second a banner lasts
 
 bool postsFeed(const FrameRecord& f) { return !f.output.feedPosts.empty(); }
@@ -58,7 +59,7 @@ void checkBanner(Session& s, int first, const std::string& text, const std::stri
       [&](const FrameRecord& f) {
         return f.output.feedPosts.size() == 1 && f.output.feedPosts[0] == text;
       },
-      what + " banner " + quoted(text));
+      what + " banner " + quotedText(text));
 }
 
 // The shipped quillon.ini on the real clock: the pad combo switches on and holding F5 switches
@@ -92,7 +93,7 @@ void runMissing(Session& s) {
   if (!s.loadPlugin()) return;
   const auto shown = [](const FrameRecord& f) { return drawsText(f, missingFileMessage); };
   const int end = checkOneSecond(s, s.runUntil(shown, 3), shown,
-                                 "missing-file message " + quoted(missingFileMessage));
+                                 "missing-file message " + quotedText(missingFileMessage));
   if (end >= 0) checkOneSecond(s, s.runUntil(shown, 3), shown, "the next pass's message");
   s.unloadPlugin();
 }

@@ -22,21 +22,6 @@ std::string failure(const void* loaded) {
 
 } // namespace
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n')
-      out += "\\n";
-    else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
-      out += escaped;
-    } else
-      out += c;
-  }
-  return out + "\"";
-}
-
 Session::Session(std::string scenario) : scenario_(std::move(scenario)) {
   std::printf("scenario %s\n", scenario_.c_str());
 }

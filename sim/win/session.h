@@ -51,5 +51,3 @@ private:
   int checks_ = 0, failures_ = 0;
   bool stopped_ = false; // the hook reported an error: no more frames
 };
-
-std::string quoted(std::string_view text); // "text" with control characters escaped

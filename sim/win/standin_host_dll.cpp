@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/core/dispatch.h"
+#include "sim/core/hook_misuse.h"
 #include "sim/win/standin_host_dll.h"
 
 using ScriptFunction = void (*)();
@@ -49,7 +50,7 @@ class Host final : public StandInHostDll {
 public:
   World& world() override { return world_; }
   NativeDispatcher& natives() override { return *natives_; }
-  void reset() override;
+  void unload() override;
   bool runFrame(double seconds) override;
   void sendKey(std::uint32_t virtualKey, bool down) override;
   int scriptCount() const override { return static_cast<int>(scripts_.size()); }
@@ -64,7 +65,7 @@ public:
   void scriptUnregister(ScriptFunction function);
   void keyboardHandlerRegister(KeyboardHandler handler);
   void keyboardHandlerUnregister(KeyboardHandler handler);
-  void scriptWait();
+  void scriptWait(std::uint32_t milliseconds);
   void nativeInit(std::uint64_t hash);
   void nativePush64(std::uint64_t slot) { call_.push(slot); }
   std::uint64_t* nativeCall();
@@ -122,7 +123,7 @@ bool Host::runFrame(double seconds) {
   return !natives_->failed();
 }
 
-void Host::reset() {
+void Host::unload() {
   for (Script& script : scripts_) // left registered by a plug-in already unloaded
     if (script.fiber) DeleteFiber(script.fiber);
   scripts_.clear();
@@ -159,22 +160,17 @@ void Host::scriptUnregister(ScriptFunction function) {
   });
 }
 
-void Host::scriptWait() {
-  if (!current_) return natives_->fail("scriptWait called outside the script");
-  SwitchToFiber(hostFiber_);
+void Host::scriptWait(std::uint32_t) { // every wait lasts until the next frame
+  if (scriptWaitAllowed(*natives_, current_ != nullptr)) SwitchToFiber(hostFiber_);
 }
 
 void Host::nativeInit(std::uint64_t hash) {
-  if (!current_) natives_->fail("nativeInit(" + hexHash(hash) + ") called outside the script");
+  nativeInitAllowed(*natives_, current_ != nullptr, hash); // the call is built all the same
   call_.init(hash);
 }
 
 std::uint64_t* Host::nativeCall() {
-  static std::uint64_t zero;
-  if (!current_) {
-    natives_->fail("nativeCall called outside the script");
-    return &(zero = 0);
-  }
+  if (!nativeCallAllowed(*natives_, current_ != nullptr)) return refusedCallResult();
   std::uint64_t* result = natives_->call(call_);
   if (!result) stopScript();
   return result;
@@ -234,21 +230,20 @@ void Host::shutdown() {
 
 } // namespace
 
-// The hook's entry points under plain names; ScriptHookV.def exports them decorated.
+// The hook's entry points under the plain names the plug-in calls them by (as on Linux);
+// ScriptHookV.def exports them decorated.
 extern "C" {
-void hookScriptRegister(HMODULE module, ScriptFunction script) {
+void scriptRegister(HMODULE module, ScriptFunction script) {
   host().scriptRegister(module, script);
 }
-void hookScriptUnregister(ScriptFunction script) { host().scriptUnregister(script); }
-void hookKeyboardHandlerRegister(KeyboardHandler handler) {
-  host().keyboardHandlerRegister(handler);
-}
-void hookKeyboardHandlerUnregister(KeyboardHandler handler) {
+void scriptUnregister(ScriptFunction script) { host().scriptUnregister(script); }
+void keyboardHandlerRegister(KeyboardHandler handler) { host().keyboardHandlerRegister(handler); }
+void keyboardHandlerUnregister(KeyboardHandler handler) {
   host().keyboardHandlerUnregister(handler);
 }
-void hookScriptWait(DWORD) { host().scriptWait(); } // every wait lasts until the next frame
-void hookNativeInit(std::uint64_t hash) { host().nativeInit(hash); }
-void hookNativePush64(std::uint64_t slot) { host().nativePush64(slot); }
-std::uint64_t* hookNativeCall() { return host().nativeCall(); }
+void scriptWait(DWORD milliseconds) { host().scriptWait(milliseconds); }
+void nativeInit(std::uint64_t hash) { host().nativeInit(hash); }
+void nativePush64(std::uint64_t slot) { host().nativePush64(slot); }
+std::uint64_t* nativeCall() { return host().nativeCall(); }
 StandInHostDll* standInHostDll() { return &host(); }
 }

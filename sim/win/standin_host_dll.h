@@ -14,9 +14,9 @@ public:
   virtual World& world() = 0;
   // The call log, the frame and tick stamped on each call, and the first misuse of the hook.
   virtual NativeDispatcher& natives() = 0;
-  // A fresh world and dispatcher for the next run; scripts and handlers still registered by a
-  // plug-in already unloaded are dropped.
-  virtual void reset() = 0;
+  // What a plug-in already unloaded left registered is dropped, and the next run gets a fresh
+  // world and dispatcher.
+  virtual void unload() = 0;
   // One game frame, then the world moves on by the given time. False once a script misused
   // the hook (error() says how); such a script is never resumed again.
   virtual bool runFrame(double seconds) = 0;

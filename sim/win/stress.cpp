@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/keys.h"
 #include "sim/cli/scenario_file.h"
 #include "sim/core/driven_host.h"
 #include "sim/scenario/runner.h"
@@ -19,8 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uint32_t keyShift = 0x10, keyW = 0x57, keyA = 0x41, keyF5 = 0x74;
 
 fs::path besideThisProgram(const char* name) {
   wchar_t path[32768];

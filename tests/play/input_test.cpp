@@ -2,6 +2,7 @@
 // changes of scenario events.
 #include <gtest/gtest.h>
 
+#include "host/keys.h"
 #include "sim/play/input.h"
 
 namespace {
@@ -54,15 +55,15 @@ TEST(VirtualKeys, TheKeysThePluginCanListenToGetTheirWindowsCodes) {
     SDL_Scancode scancode;
     std::uint32_t code;
   } cases[] = {
-      {SDLK_F1, SDL_SCANCODE_F1, 0x70},
-      {SDLK_F5, SDL_SCANCODE_F5, 0x74},
-      {SDLK_F12, SDL_SCANCODE_F12, 0x7B},
-      {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x60},
-      {SDLK_KP_1, SDL_SCANCODE_KP_1, 0x61},
-      {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x69},
-      {SDLK_END, SDL_SCANCODE_KP_1, 0x61}, // Num Lock off: still the keypad's 1
-      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 0x10},
-      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 0x10},
+      {SDLK_F1, SDL_SCANCODE_F1, keyF1},
+      {SDLK_F5, SDL_SCANCODE_F5, keyF5},
+      {SDLK_F12, SDL_SCANCODE_F12, keyF12},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, keyNUMPAD0},
+      {SDLK_KP_1, SDL_SCANCODE_KP_1, keyNUMPAD1},
+      {SDLK_KP_9, SDL_SCANCODE_KP_9, keyNUMPAD9},
+      {SDLK_END, SDL_SCANCODE_KP_1, keyNUMPAD1}, // Num Lock off: still the keypad's 1
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, keyShift},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, keyShift},
       {SDLK_a, SDL_SCANCODE_A, 'A'},
       {SDLK_w, SDL_SCANCODE_W, 'W'},
       {SDLK_z, SDL_SCANCODE_Z, 'Z'},

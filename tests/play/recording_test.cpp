@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "host/keys.h"
 #include "sim/cli/scenario_file.h"
 #include "sim/play/recording.h"
 
@@ -43,7 +44,7 @@ TEST(Recording, ReadsBackAsTheSameWorldAndEventsAtTheSameFrames) {
   const Scenario start = startWorld();
   std::vector<ScenarioEvent> events;
   events.push_back(at(start, 0));
-  events.back().keysDown = {'W', 0x10};
+  events.back().keysDown = {keyW, keyShift};
   events.back().throttle = true;
   events.push_back(at(start, 0)); // same frame: stays second
   events.back().keysUp = {0x2A};  // a key without a name: written as its code
@@ -54,7 +55,7 @@ TEST(Recording, ReadsBackAsTheSameWorldAndEventsAtTheSameFrames) {
   events.back().removeIni = true;
   events.back().controlsUp = {191};
   events.back().leave = true;
-  events.back().keysTapped = {0x74};
+  events.back().keysTapped = {keyF5};
   events.push_back(at(start, 62));
   events.back().enter = "sedan";
   events.back().vehicle = "heli \"one\"";

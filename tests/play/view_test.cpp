@@ -1,6 +1,7 @@
 // The play window's help line: the plug-in's controls named as its settings have them.
 #include <gtest/gtest.h>
 
+#include "host/keys.h"
 #include "sim/play/view.h"
 
 TEST(PlayHelp, NamesTheControlsTheSettingsGive) {
@@ -10,9 +11,9 @@ TEST(PlayHelp, NamesTheControlsTheSettingsGive) {
     std::string pad;
     std::string line;
   } cases[] = {
-      {true, 0x74, "", "Shift+W boost \u00b7 F5 on/off \u00b7 pad \u2192+A on/off, pad A boost"},
-      {false, 0x74, "", "Shift boost \u00b7 F5 on/off \u00b7 pad \u2192+A on/off, pad A boost"},
-      {false, 0x67, "Xbox 360 Controller",
+      {true, keyF5, "", "Shift+W boost \u00b7 F5 on/off \u00b7 pad \u2192+A on/off, pad A boost"},
+      {false, keyF5, "", "Shift boost \u00b7 F5 on/off \u00b7 pad \u2192+A on/off, pad A boost"},
+      {false, keyNUMPAD7, "Xbox 360 Controller",
        "Shift boost \u00b7 NUMPAD7 on/off \u00b7 pad \u2192+A on/off, pad A boost (Xbox 360 "
        "Controller)"},
   };

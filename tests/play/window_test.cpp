@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,14 +16,13 @@
 #include <thread>
 
 #include "sim/cli/scenario_file.h"
+#include "sim/core/child_process.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
 #include "testkit/shell.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-extern char** environ;
 
 namespace {
 
@@ -42,23 +39,12 @@ std::string read(const fs::path& path) {
 class Child {
 public:
   // Descriptors without close-on-exec are inherited.
-  Child(const std::vector<std::string>& args, const fs::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  Child(const std::vector<std::string>& args, const fs::path& output)
+      : pid_(startChild(args, {.output = output, .errorsToOutput = true}).pid) {}
   ~Child() {
     if (pid_ > 0 && status_ < 0) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      waitChild(pid_);
     }
   }
   bool started() const { return pid_ > 0; }
@@ -68,9 +54,8 @@ public:
   int wait(std::chrono::seconds limit = patience) {
     for (auto end = std::chrono::steady_clock::now() + limit;
          status_ < 0 && std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_)
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+      if (const ChildEnd ended = waitChild(pid_, ChildWait::JustLook); ended.ended)
+        status_ = ended.signal ? 1000 : ended.exitCode;
       else
         std::this_thread::sleep_for(50ms);
     }
@@ -153,6 +138,7 @@ protected:
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    xvfbFolder_ = new TempDir(TempDir::StayOutside, "quillon-play-xvfb");
     const fs::path log = xvfbLog();
     // -noreset: by default the server resets when its last client leaves, and a play started
     // in that moment cannot open the display.
@@ -181,11 +167,10 @@ protected:
     }
     delete xvfb_;
     xvfb_ = nullptr;
-    fs::remove(xvfbLog());
+    delete xvfbFolder_;
+    xvfbFolder_ = nullptr;
   }
-  static fs::path xvfbLog() {
-    return fs::temp_directory_path() / ("quillon-play-xvfb-" + std::to_string(getpid()) + ".log");
-  }
+  static fs::path xvfbLog() { return xvfbFolder_->file("xvfb.log"); }
 
   void SetUp() override {
     ASSERT_FALSE(display_.empty());
@@ -225,11 +210,13 @@ protected:
   std::string playOutput() const { return read(dir_.path() / "play.out"); }
 
   static Child* xvfb_;
+  static TempDir* xvfbFolder_; // the server's log; it outlives every test's own folder
   static std::string display_;
   TempDir dir_{TempDir::Enter, "quillon-play"};
 };
 
 Child* PlayWindowTest::xvfb_ = nullptr;
+TempDir* PlayWindowTest::xvfbFolder_ = nullptr;
 std::string PlayWindowTest::display_;
 
 } // namespace

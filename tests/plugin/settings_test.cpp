@@ -26,7 +26,7 @@ protected:
 TEST_F(SettingsTest, ValuesBeforeTheFileIsRead) {
   start(nullptr);
   const Settings& s = settings();
-  EXPECT_EQ(s.activationKey, 0x74u);
+  EXPECT_EQ(s.activationKey, keyF5);
   EXPECT_FALSE(s.infiniteNitro);
   EXPECT_EQ(s.maxVel, 300.0f);
   EXPECT_TRUE(s.screenEffect);
@@ -122,11 +122,11 @@ TEST_F(SettingsTest, RemovedFileBringsTheMessageAndF5ForGood) {
   EXPECT_EQ(settings().activationKey, 0x79u);
   removeIni();
   frames(3);
-  EXPECT_EQ(settings().activationKey, 0x74u);
+  EXPECT_EQ(settings().activationKey, keyF5);
   EXPECT_EQ(statusTextsShown(world), 1);
   writeIni("[CONFIGURATION]\nactivateKeyScript=F10\nmaxVel=120\n");
   frames(70);
-  EXPECT_EQ(settings().activationKey, 0x74u); // not read again
+  EXPECT_EQ(settings().activationKey, keyF5); // not read again
   EXPECT_EQ(settings().maxVel, 120.0f);       // the rest stays as read
 }
 

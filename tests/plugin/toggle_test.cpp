@@ -18,11 +18,11 @@ protected:
 
 TEST_F(ToggleTest, LoadRegistersBothCallbacksAndUnloadRemovesThem) {
   start();
-  EXPECT_NE(host().registeredScript(), nullptr);
-  EXPECT_NE(host().registeredHandler(), nullptr);
+  EXPECT_EQ(host().scriptCount(), 1);
+  EXPECT_EQ(host().handlerCount(), 1);
   host().unload();
-  EXPECT_EQ(host().registeredScript(), nullptr);
-  EXPECT_EQ(host().registeredHandler(), nullptr);
+  EXPECT_EQ(host().scriptCount(), 0);
+  EXPECT_EQ(host().handlerCount(), 0);
 }
 
 TEST_F(ToggleTest, F5TapSwitchesOnAfterTheReleaseWithAOneSecondBanner) {
@@ -106,7 +106,7 @@ TEST_F(ToggleTest, ConfiguredKeyReplacesF5) {
   tap(keyF5);
   frames(1);
   EXPECT_FALSE(modActive());
-  tap(0x67);
+  tap(keyNUMPAD7);
   frames(1);
   EXPECT_TRUE(modActive());
 }

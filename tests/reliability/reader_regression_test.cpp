@@ -1,19 +1,17 @@
 // Reader inputs the fuzzers found wrong, kept as cases.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/windows_calls.h"
+#include "sim/core/temp_dir.h"
 
 namespace {
 
 std::string readK(const std::string& file) {
-  const auto path = std::filesystem::temp_directory_path() / "quillon-reader-regression.ini";
-  std::ofstream(path, std::ios::binary) << file;
+  TempDir folder(TempDir::StayOutside, "quillon-reader-regression");
+  folder.write("regression.ini", file);
   char value[32];
-  GetPrivateProfileStringA("S", "k", "dflt", value, sizeof value, path.c_str());
-  std::filesystem::remove(path);
+  GetPrivateProfileStringA("S", "k", "dflt", value, sizeof value,
+                           folder.file("regression.ini").c_str());
   return value;
 }
 

@@ -13,7 +13,7 @@ TEST_F(ReliabilityTest, KeyboardFloodFromAnotherThreadWhileThePluginRuns) {
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> sent{0};
   std::thread keyboard([&] {
-    const std::uint32_t keys[] = {keyF5, keyShift, keyW, 0x41, 255, 0xFFFFFFFFu};
+    const std::uint32_t keys[] = {keyF5, keyShift, keyW, keyA, 255, 0xFFFFFFFFu};
     for (std::uint64_t i = 0; !stop.load(); ++i) {
       run->sendKey(keys[i % std::size(keys)], (i / std::size(keys)) % 2 == 0);
       sent.fetch_add(1);

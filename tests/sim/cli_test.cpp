@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "sim/core/child_process.h"
+#include "sim/core/temp_dir.h"
 #include "testkit/shell.h"
 
 namespace fs = std::filesystem;
@@ -18,16 +18,7 @@ namespace {
 
 class CliTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    // The process id keeps apart two checkouts running the same test at once.
-    dir_ = fs::temp_directory_path() /
-           ("quillon-cli-test-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_EQ(folder_.error(), ""); }
 
   std::string file(const std::string& name, const std::string& text = {}) {
     const fs::path path = dir_ / name;
@@ -46,7 +37,8 @@ protected:
     return runShell(cd + QUILLON_SIM_PATH + " " + arguments);
   }
 
-  fs::path dir_;
+  TempDir folder_{TempDir::StayOutside, "quillon-cli-test"};
+  const fs::path dir_ = folder_.path();
 };
 
 // Starts quillon-sim run with these arguments in the folder, waits for its first line of output
@@ -54,35 +46,19 @@ protected:
 Outcome interruptRun(const std::vector<std::string>& arguments, int signal, const fs::path& from) {
   std::vector<std::string> words{QUILLON_SIM_PATH, "run"};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int pipe[2];
-  if (::pipe(pipe) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe[0]);
-  posix_spawn_file_actions_addchdir_np(&actions, from.c_str());
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe[1]);
+  const Child child =
+      startChild(words, {.folder = from, .errorsToOutput = true, .pipeOutput = true});
   Outcome outcome;
-  if (failed) return outcome;
+  if (!child.started()) return outcome;
   char buffer[4096];
   bool signalled = false;
-  for (ssize_t got; (got = read(pipe[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t got; (got = read(child.outputPipe, buffer, sizeof buffer)) > 0;) {
     outcome.output.append(buffer, static_cast<std::size_t>(got));
     if (!signalled && outcome.output.find('\n') != std::string::npos)
-      signalled = kill(child, signal) == 0;
+      signalled = kill(child.pid, signal) == 0;
   }
-  close(pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(child.outputPipe);
+  outcome.exitCode = waitChild(child.pid).exitCode;
   return outcome;
 }
 

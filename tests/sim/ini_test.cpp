@@ -3,24 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "sim/cli/ini_check.h"
+#include "sim/core/temp_dir.h"
 
 namespace {
 
 struct IniFile {
-  std::filesystem::path path;
-  explicit IniFile(const std::string& text) {
-    path =
-        std::filesystem::temp_directory_path() /
-        ("quillon-ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(counter++) + ".ini");
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  ~IniFile() { std::filesystem::remove(path); }
-  static inline int counter = 0;
+  TempDir folder{TempDir::StayOutside, "quillon-ini-test"};
+  std::filesystem::path path = folder.file("checked.ini");
+  explicit IniFile(const std::string& text) { folder.write("checked.ini", text); }
 };
 
 } // namespace
@@ -100,9 +93,8 @@ TEST(IniCheckTest, UnreadableFileIsExitTwo) {
   std::ostringstream out, err;
   EXPECT_EQ(runIniCommand("/nonexistent/quillon.ini", QUILLON_PLUGIN_PATH, false, out, err), 2);
   EXPECT_EQ(err.str(), "quillon-sim: cannot read /nonexistent/quillon.ini: no such file\n");
-  EXPECT_EQ(runIniCommand(std::filesystem::temp_directory_path().string(), QUILLON_PLUGIN_PATH,
-                          false, out, err),
-            2);
+  const TempDir folder(TempDir::StayOutside);
+  EXPECT_EQ(runIniCommand(folder.path().string(), QUILLON_PLUGIN_PATH, false, out, err), 2);
 }
 
 TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {

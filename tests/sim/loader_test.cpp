@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "host/keys.h"
 #include "sim/cli/scenario_file.h"
 
 namespace {
@@ -71,7 +72,7 @@ speedKmh = 36
   ASSERT_EQ(s.events.size(), 2u); // sorted by time
   EXPECT_EQ(s.events[0].at, 1.0);
   EXPECT_EQ(s.events[0].line, 20); // its [[event]] line
-  EXPECT_EQ(s.events[0].keysDown, (std::vector<std::uint32_t>{0x10, 0x57, 0x74}));
+  EXPECT_EQ(s.events[0].keysDown, (std::vector<std::uint32_t>{keyShift, keyW, 0x74}));
   EXPECT_EQ(s.events[0].controlsDown, std::vector<std::int32_t>{191});
   EXPECT_EQ(s.events[0].switchTo, "boat");
   EXPECT_EQ(s.events[0].speed, 3.5f);

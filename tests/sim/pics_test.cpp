@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "sim/cli/scenario_file.h"
+#include "sim/core/temp_dir.h"
 #include "sim/pics/draw.h"
+#include "sim/pics/hud_picture.h"
 #include "quillon_version.h"
 
 namespace fs = std::filesystem;
@@ -51,9 +53,8 @@ keyUp = ["SHIFT", "W"]
 )";
 
 fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / "quillon-pics-test";
-  fs::create_directories(dir);
-  return dir / name;
+  static const TempDir folder(TempDir::StayOutside, "quillon-pics-test");
+  return folder.file(name);
 }
 
 std::string readFile(const fs::path& path) {

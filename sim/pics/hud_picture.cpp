@@ -1,7 +1,7 @@
-// sim/pics/snapshot.cpp - one frame's HUD as a PNG: rectangles, styled text with the game's
-// colour codes, centring, wrap and outline, and feed posts in the feed area.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+// sim/pics/hud_picture.cpp - the HUD renderer: one frame's rectangles, styled text with the
+// game's colour codes, centring, wrap and outline, and feed posts in the feed area; as a PNG
+// snapshot, and kept for the frames a scenario asks for.
+#include "sim/pics/hud_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,28 +281,6 @@ std::string hudCaption(const HudFrame& hud) {
   return formatSeconds(hud.time) + " s, frame " + std::to_string(hud.frame);
 }
 
-void drawCaption(cairo_t* cr, double x, double y, double width, const std::string& text) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 0.13, 0.13, 0.14);
-  cairo_rectangle(cr, x, y, width, captionHeight);
-  cairo_fill(cr);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 13);
-  cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
-  cairo_move_to(cr, x + 8, y + captionHeight - 7);
-  cairo_show_text(cr, text.c_str());
-  cairo_restore(cr);
-}
-
-bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::string& error) {
-  cairo_status_t status = cairo_surface_status(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
-  return status == CAIRO_STATUS_SUCCESS;
-}
-
 cairo_surface_t* renderHud(const HudFrame& hud) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud.width, hud.height);
   cairo_t* cr = cairo_create(surface);
@@ -326,11 +304,6 @@ bool writeSnapshot(const std::string& path, const HudFrame& hud, std::string& er
   cairo_destroy(cr);
   cairo_surface_destroy(screen);
   return writePngAndDestroy(picture, path, error);
-}
-
-void releasePictureCaches() {
-  cairo_debug_reset_static_data();
-  FcFini();
 }
 
 SnapshotCollector::SnapshotCollector(const Scenario& scenario,

@@ -95,14 +95,6 @@ TEST_F(HudTest, StatusTextStyleAndCallOrder) {
   EXPECT_EQ(text.style.edge[4], 205);
 }
 
-namespace {
-bool statusTextDrawn(const World& world) {
-  for (const DrawnText& text : world.frame.texts)
-    if (text.style.font == 4) return true;
-  return false;
-}
-} // namespace
-
 // The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
   start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
@@ -118,7 +110,7 @@ TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
     if (i % 60 == 0) host().sendKey(keyShift, true);
     world.vehicle(car)->speed = 20.0f;
     frames(1);
-    const bool drawn = statusTextDrawn(world);
+    const bool drawn = !lastFrame().statusText.empty();
     drawnFrames += drawn;
     drawnAfterWrap |= drawn && host().tickCount() < lastSet;
     EXPECT_EQ(drawn, static_cast<std::uint32_t>(host().tickCount() - lastSet) < 2500u);
@@ -134,7 +126,7 @@ TEST_F(HudTest, NothingDrawnBeforeTheFirstStatusTextWhateverTheClock) {
     host().sendKey(keyShift, true);
     host().sendKey(keyW, true);
     frames(1);
-    EXPECT_FALSE(statusTextDrawn(world)) << "frame " << i;
+    EXPECT_TRUE(lastFrame().statusText.empty()) << "frame " << i;
   }
 }
 

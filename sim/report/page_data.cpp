@@ -21,7 +21,7 @@ template <typename T, std::size_t N> void writeInts(std::ostream& out, const T (
   out << ']';
 }
 
-void writeState(std::ostream& out, const FrameSample& s, const World& world) {
+void writeState(std::ostream& out, const PluginFrame& s, const World& world) {
   const SimVehicle* vehicle = nullptr;
   for (const SimVehicle& v : world.vehicles)
     if (v.handle == world.usingVehicle && world.usingVehicle) vehicle = &v;
@@ -116,7 +116,7 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario)
        << ",\"detailBudget\":" << maxFrameDetailBytes << "}\n";
 }
 
-void PageDataWriter::onFrame(const FrameSample& sample, const World& world,
+void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
                              const std::vector<CallRecord>& calls) {
   series_.onFrame(sample, world, calls);
   if (detailCut_) return;

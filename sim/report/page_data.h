@@ -15,7 +15,7 @@ constexpr std::size_t maxFrameDetailBytes = 6'000'000;
 class PageDataWriter : public FrameObserver {
 public:
   PageDataWriter(std::ostream& out, const Scenario& scenario);
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   void onEntry(const TimelineEntry& entry) override { series_.onEntry(entry); }
   void finish(const RunResult& result);

@@ -51,6 +51,31 @@ TEST_F(HudTest, EmptyReserveDrawsAZeroWidthFill) {
   EXPECT_EQ(world.frame.rects[1].width, 0.0f);
 }
 
+// Every tool reads the gauge and the status line out of the draw calls by their style: each call
+// the plug-in makes has to be a part the reading knows.
+TEST_F(HudTest, EveryDrawCallIsAKnownPartOfTheHud) {
+  const auto parts = [&] {
+    std::vector<HudPart> found;
+    for (const DrawnRect& rect : world.frame.rects)
+      found.push_back(hudPart(rect));
+    for (const DrawnText& text : world.frame.texts)
+      found.push_back(hudPart(text));
+    return found;
+  };
+  startSwitchedOn();
+  boostLevel() = 42.0f;
+  frames(1); // refill-only pass: one gauge
+  EXPECT_EQ(parts(), (std::vector{HudPart::GaugeFrame, HudPart::GaugeFill, HudPart::GaugeCaption,
+                                  HudPart::GaugeCaption}));
+  EXPECT_FLOAT_EQ(lastFrame().gaugeFill.value_or(-1.0f), 42.0f);
+  TearDown();
+  SetUp();
+  start(nullptr);
+  frames(3); // inside the missing-file loop
+  EXPECT_EQ(parts(), std::vector{HudPart::StatusText});
+  EXPECT_EQ(lastFrame().statusText, missingFileMessage);
+}
+
 TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
   for (auto [width, height] : {std::pair{0, 720}, std::pair{1280, 0}, std::pair{0, 0}}) {
     TearDown();

@@ -55,7 +55,7 @@ public:
   Settings& settings() { return *state_.settings; }
   std::int32_t& refillFrameCounter() { return *state_.refillFrameCounter; }
 
-  const PluginFrame& lastFrame() const { return frame_; }
+  const PluginFrame& lastFrame() const { return frame_; } // read as the frame ended
   bool lastFrameStartedPass() const { return passStarted_; }
   std::uint64_t framesRun() const { return framesRun_; }
   std::uint64_t passes() const { return passes_; }

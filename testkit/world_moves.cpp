@@ -32,8 +32,7 @@ const char* const iniChoices[] = {
 
 class WorldPlayer {
 public:
-  WorldPlayer(PluginRun& run, ByteReader& bytes, WorldRunLimits limits,
-              const FrameSeen& onFrame)
+  WorldPlayer(PluginRun& run, ByteReader& bytes, WorldRunLimits limits, const FrameSeen& onFrame)
       : run_(run), world_(run.world), bytes_(bytes), limits_(limits), onFrame_(onFrame) {}
 
   void play() {
@@ -258,8 +257,8 @@ std::uint32_t frameCode(const PluginRun& run) {
   const PluginFrame& f = run.lastFrame();
   const FrameOutput& out = run.world.frame;
   const int reserveBand = static_cast<int>(f.boostLevel / 20.0f);
-  return run.lastFrameStartedPass() | std::min(f.boostSteps, 3) << 1 | f.gaugeFill.has_value() << 3 |
-         !f.statusText.empty() << 4 | !f.banner.empty() << 5 | !out.effects.empty() << 6 |
-         std::min(static_cast<int>(out.sounds.size()), 3) << 7 | f.modActive << 9 |
-         std::clamp(reserveBand, 0, 5) << 10;
+  return run.lastFrameStartedPass() | std::min(f.boostSteps, 3) << 1 |
+         f.gaugeFill.has_value() << 3 | !f.statusText.empty() << 4 | !f.banner.empty() << 5 |
+         !out.effects.empty() << 6 | std::min(static_cast<int>(out.sounds.size()), 3) << 7 |
+         f.modActive << 9 | std::clamp(reserveBand, 0, 5) << 10;
 }

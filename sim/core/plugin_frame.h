@@ -25,12 +25,12 @@ struct PluginFrame {
   std::optional<float> speedAtStart; // the same as the frame began; set by whoever saw it then
   float boostLevel = 0.0f;
   bool modActive = false;
-  int boostSteps = 0;             // SET_VEHICLE_FORWARD_SPEED calls this frame
-  std::optional<float> gaugeFill; // fill width in pixels, when the gauge was drawn
-  std::string statusText;         // the status line drawn this frame; empty when none
-  std::string banner;             // the feed post of this frame, the last of several; or empty
-  bool settingsFileFound = false; // quillon.ini was there at this frame's probe
-  bool settingsLoaded = false;    // quillon.ini has been read, at this frame or before
+  int boostSteps = 0;               // SET_VEHICLE_FORWARD_SPEED calls this frame
+  std::optional<float> gaugeFill;   // fill width in pixels, when the gauge was drawn
+  std::string statusText;           // the status line drawn this frame; empty when none
+  std::string banner;               // the feed post of this frame, the last of several; or empty
+  bool settingsFileFound = false;   // quillon.ini was there at this frame's probe
+  bool settingsLoaded = false;      // quillon.ini has been read, at this frame or before
   std::optional<Settings> settings; // what the plug-in goes by; none before it was loaded
 };
 

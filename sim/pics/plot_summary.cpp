@@ -30,8 +30,7 @@ PlotSummary::Bucket& PlotSummary::bucketOf(std::uint64_t frame) {
   return buckets_[index];
 }
 
-void PlotSummary::onFrame(const PluginFrame& sample, const World&,
-                          const std::vector<CallRecord>&) {
+void PlotSummary::onFrame(const PluginFrame& sample, const World&, const std::vector<CallRecord>&) {
   Bucket& bucket = bucketOf(sample.frame);
   const bool first = bucket.frames++ == 0;
   if (sample.speed) {

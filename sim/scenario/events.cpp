@@ -126,8 +126,7 @@ bool EventPlayer::applyIni(const ScenarioEvent& e, std::vector<std::string>& sai
   return true;
 }
 
-void EventPlayer::applyInput(const ScenarioEvent& e, double nowMs,
-                             std::vector<std::string>& said) {
+void EventPlayer::applyInput(const ScenarioEvent& e, double nowMs, std::vector<std::string>& said) {
   for (std::uint32_t code : e.keysDown)
     sendKey(code, true, nowMs);
   for (std::uint32_t code : e.keysUp)

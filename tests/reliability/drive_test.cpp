@@ -64,9 +64,8 @@ TEST(WorldDriveTest, SeededRandomRunsKeepEveryRuleAndReachEveryBehaviour) {
     std::vector<std::uint8_t> bytes(400);
     for (std::uint8_t& byte : bytes)
       byte = static_cast<std::uint8_t>(random());
-    const std::string problem =
-        runWorldInput(bytes.data(), bytes.size(), {.frames = 1500},
-                      [&](const PluginRun& run) { reached.count(run); });
+    const std::string problem = runWorldInput(bytes.data(), bytes.size(), {.frames = 1500},
+                                              [&](const PluginRun& run) { reached.count(run); });
     ASSERT_EQ(problem, "") << "input kept in " << keepFailingInput(bytes, run);
   }
   EXPECT_GT(reached.passes, 10000);

@@ -19,8 +19,8 @@ void count(std::uint32_t index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint32_t previous = 0;
-  const std::string problem = runWorldInput(data, size, {}, [&](const FrameFacts& facts) {
-    const std::uint32_t code = facts.code();
+  const std::string problem = runWorldInput(data, size, {}, [&](const PluginRun& run) {
+    const std::uint32_t code = frameCode(run);
     count(code);
     count(previous * 2654435761u ^ code); // pairs of frames: what follows what
     previous = code;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/keys.h"
+#include "sim/core/plugin_frame.h"
 #include "sim/core/standin_host.h"
 #include "sim/core/temp_dir.h"
 
@@ -21,19 +22,6 @@ inline constexpr const char* defaultIni = "[CONFIGURATION]\n"
                                           "useWKey=1\n"
                                           "allVehicles=0\n";
 
-// What one frame showed; the fuzzers turn it into feedback.
-struct FrameFacts {
-  bool passStarted = false; // the frame began a pass of the main loop
-  int boostSteps = 0;
-  bool gaugeDrawn = false;
-  bool statusDrawn = false;
-  bool bannerPosted = false;
-  bool effectStarted = false;
-  int sounds = 0;
-  bool modActive = false;
-  int reserveBand = 0;        // boostLevel in fifths: 0 for below 20, 5 for 100
-  std::uint32_t code() const; // all of the above in a dozen bits
-};
 
 // A float as PluginRun::lastFrameCallsWithArguments writes it.
 std::string floatArgument(double value);
@@ -67,7 +55,8 @@ public:
   Settings& settings() { return *state_.settings; }
   std::int32_t& refillFrameCounter() { return *state_.refillFrameCounter; }
 
-  const FrameFacts& lastFrame() const { return facts_; }
+  const PluginFrame& lastFrame() const { return frame_; } // read as the frame ended
+  bool lastFrameStartedPass() const { return passStarted_; }
   std::uint64_t framesRun() const { return framesRun_; }
   std::uint64_t passes() const { return passes_; }
 
@@ -76,17 +65,15 @@ public:
   // The same with their arguments, as NAME(1, 0.5, true, "text", &): floats to five significant
   // digits (a hundredth of a pixel on the screen's scale), addresses as '&'.
   std::vector<std::string> lastFrameCallsWithArguments() const;
-  // Fill width of the gauge in pixels, from the last fill rectangle drawn this frame; -1 if none.
-  float gaugeFillPixels() const;
 
 private:
   bool fail(std::string what);
-  std::string brokenRule(bool playerDead, bool wasActive);
 
   std::string pluginPath_;
   std::unique_ptr<StandInHost> host_; // after the directory and the world: unloaded first
   PluginState state_;
-  FrameFacts facts_;
+  PluginFrame frame_;
+  bool passStarted_ = false; // the last frame began a pass of the main loop
   std::uint64_t framesRun_ = 0, passes_ = 0;
   std::string problem_;
 };

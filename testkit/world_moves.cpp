@@ -2,6 +2,7 @@
 // after every move so each change is seen by a pass.
 #include "testkit/world_moves.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "testkit/bytes.h"
@@ -31,8 +32,7 @@ const char* const iniChoices[] = {
 
 class WorldPlayer {
 public:
-  WorldPlayer(PluginRun& run, ByteReader& bytes, WorldRunLimits limits,
-              const std::function<void(const FrameFacts&)>& onFrame)
+  WorldPlayer(PluginRun& run, ByteReader& bytes, WorldRunLimits limits, const FrameSeen& onFrame)
       : run_(run), world_(run.world), bytes_(bytes), limits_(limits), onFrame_(onFrame) {}
 
   void play() {
@@ -47,7 +47,7 @@ private:
 
   void frames(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count && !spent(); ++i)
-      if (run_.frame() && onFrame_) onFrame_(run_.lastFrame());
+      if (run_.frame() && onFrame_) onFrame_(run_);
   }
 
   std::uint32_t key() {
@@ -220,7 +220,7 @@ private:
   World& world_;
   ByteReader& bytes_;
   WorldRunLimits limits_;
-  const std::function<void(const FrameFacts&)>& onFrame_;
+  const FrameSeen& onFrame_;
 };
 
 std::uint32_t startTick(ByteReader& bytes) {
@@ -239,7 +239,7 @@ std::uint32_t startTick(ByteReader& bytes) {
 } // namespace
 
 std::string runWorldInput(const std::uint8_t* data, std::size_t size, WorldRunLimits limits,
-                          const std::function<void(const FrameFacts&)>& onFrame) {
+                          const FrameSeen& onFrame) {
   ByteReader bytes(data, size);
   PluginRun run({.startTick = startTick(bytes)});
   for (VehicleKind kind : {VehicleKind::Car, VehicleKind::Bike, VehicleKind::Plane,
@@ -251,4 +251,14 @@ std::string runWorldInput(const std::uint8_t* data, std::size_t size, WorldRunLi
   if (!run.load()) return run.problem();
   WorldPlayer(run, bytes, limits, onFrame).play();
   return run.problem();
+}
+
+std::uint32_t frameCode(const PluginRun& run) {
+  const PluginFrame& f = run.lastFrame();
+  const FrameOutput& out = run.world.frame;
+  const int reserveBand = static_cast<int>(f.boostLevel / 20.0f);
+  return run.lastFrameStartedPass() | std::min(f.boostSteps, 3) << 1 |
+         f.gaugeFill.has_value() << 3 | !f.statusText.empty() << 4 | !f.banner.empty() << 5 |
+         !out.effects.empty() << 6 | std::min(static_cast<int>(out.sounds.size()), 3) << 7 |
+         f.modActive << 9 | std::clamp(reserveBand, 0, 5) << 10;
 }

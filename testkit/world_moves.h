@@ -13,7 +13,13 @@ struct WorldRunLimits {
   std::size_t floodMessages = 10000; // most keyboard messages one move may send
 };
 
+using FrameSeen = std::function<void(const PluginRun& run)>;
+
 // Runs the plug-in through the moves the bytes spell and returns the first broken rule, or an
-// empty string. onFrame sees every frame's facts.
+// empty string. onFrame sees the run after every frame.
 std::string runWorldInput(const std::uint8_t* data, std::size_t size, WorldRunLimits limits = {},
-                          const std::function<void(const FrameFacts&)>& onFrame = {});
+                          const FrameSeen& onFrame = {});
+
+// What the frame just run did, in a dozen bits, for the fuzzers' feedback: a pass begun, boost
+// steps, gauge, status text, banner, effect, sounds, the switch and the reserve in fifths.
+std::uint32_t frameCode(const PluginRun& run);

@@ -278,7 +278,7 @@ bool readThroughPlugin(const UserPath& file, const std::string& pluginPath, Sett
   scenario.duration = scenario.frameMs / 1000.0; // one frame
   ScenarioRun run(scenario, {.pluginPath = pluginPath, .recordCalls = false});
   if (run.start() && run.step()) {
-    const PluginView plugin = run.plugin();
+    const PluginFrame& plugin = run.lastSample();
     if (plugin.settingsLoaded)
       settings = *plugin.settings;
     else

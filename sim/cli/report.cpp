@@ -72,7 +72,7 @@ void writeCallJson(std::ostream& out, const CallRecord& call) {
   out << "}\n";
 }
 
-void TraceWriter::onFrame(const FrameSample& sample, const World&,
+void TraceWriter::onFrame(const PluginFrame& sample, const World&,
                           const std::vector<CallRecord>& calls) {
   if ((filter_.from && sample.time < *filter_.from) || (filter_.to && sample.time > *filter_.to))
     return;
@@ -86,7 +86,7 @@ CsvWriter::CsvWriter(std::ostream& out) : out_(out) {
   out_ << "frame,tick,speed,boostLevel,modActive,boostSteps,gaugeFill,statusText\n";
 }
 
-void CsvWriter::onFrame(const FrameSample& s, const World&, const std::vector<CallRecord>&) {
+void CsvWriter::onFrame(const PluginFrame& s, const World&, const std::vector<CallRecord>&) {
   out_ << s.frame << ',' << s.tick << ',' << (s.speed ? floatText(*s.speed) : "") << ','
        << floatText(s.boostLevel) << ',' << (s.modActive ? 1 : 0) << ',' << s.boostSteps << ','
        << (s.gaugeFill ? floatText(*s.gaugeFill) : "") << ',';

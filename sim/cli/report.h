@@ -36,7 +36,7 @@ class TraceWriter : public FrameObserver {
 public:
   explicit TraceWriter(std::ostream& out, TraceFilter filter = {})
       : out_(out), filter_(std::move(filter)) {}
-  void onFrame(const FrameSample& sample, const World&,
+  void onFrame(const PluginFrame& sample, const World&,
                const std::vector<CallRecord>& calls) override;
 
 private:
@@ -53,7 +53,7 @@ void writeCallResult(std::ostream& out, const CallRecord& call);
 class CsvWriter : public FrameObserver {
 public:
   explicit CsvWriter(std::ostream& out);
-  void onFrame(const FrameSample& sample, const World&, const std::vector<CallRecord>&) override;
+  void onFrame(const PluginFrame& sample, const World&, const std::vector<CallRecord>&) override;
 
 private:
   std::ostream& out_;
@@ -73,7 +73,7 @@ private:
 class ObserverList : public FrameObserver {
 public:
   void add(FrameObserver* observer) { observers_.push_back(observer); }
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override {
     for (FrameObserver* observer : observers_)
       observer->onFrame(sample, world, calls);

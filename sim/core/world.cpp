@@ -75,11 +75,15 @@ void FrameOutput::clear() {
   speedsSet.clear();
 }
 
-SimVehicle* World::vehicle(std::int32_t handle) {
+const SimVehicle* World::vehicle(std::int32_t handle) const {
   if (handle == 0) return nullptr;
-  for (SimVehicle& v : vehicles)
+  for (const SimVehicle& v : vehicles)
     if (v.handle == handle) return &v;
   return nullptr;
+}
+
+SimVehicle* World::vehicle(std::int32_t handle) {
+  return const_cast<SimVehicle*>(std::as_const(*this).vehicle(handle));
 }
 
 SimVehicle* World::findVehicle(std::string_view name) {

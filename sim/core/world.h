@@ -98,8 +98,10 @@ public:
   FrameOutput frame;
 
   SimVehicle* vehicle(std::int32_t handle);
+  const SimVehicle* vehicle(std::int32_t handle) const;
   SimVehicle* findVehicle(std::string_view name);
   SimVehicle* playerVehicle() { return vehicle(usingVehicle); }
+  const SimVehicle* playerVehicle() const { return vehicle(usingVehicle); }
   std::int32_t addVehicle(SimVehicle vehicle); // gives it the next free handle
   void enterVehicle(std::int32_t handle);      // using and last become this vehicle
   void leaveVehicle();                         // on foot; the last vehicle stays

@@ -86,7 +86,7 @@ FilmstripCollector::FilmstripCollector(const Scenario& scenario, const Filmstrip
     frames_.push_back(scenario.frameAt(time));
 }
 
-void FilmstripCollector::onFrame(const FrameSample& sample, const World& world,
+void FilmstripCollector::onFrame(const PluginFrame& sample, const World& world,
                                  const std::vector<CallRecord>&) {
   while (taken_.size() < frames_.size() && frames_[taken_.size()] == sample.frame)
     taken_.push_back(

@@ -312,7 +312,7 @@ SnapshotCollector::SnapshotCollector(const Scenario& scenario,
     requests_.push_back({time, path, scenario.frameAt(time), false, {}});
 }
 
-void SnapshotCollector::onFrame(const FrameSample& sample, const World& world,
+void SnapshotCollector::onFrame(const PluginFrame& sample, const World& world,
                                 const std::vector<CallRecord>&) {
   for (Request& request : requests_)
     if (request.frame == sample.frame) {

@@ -50,7 +50,7 @@ bool parseFilmstrip(const std::string& value, const Scenario& scenario, Filmstri
 class FilmstripCollector : public FrameObserver {
 public:
   FilmstripCollector(const Scenario& scenario, const FilmstripAsk& ask);
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   std::size_t framesTaken() const { return taken_.size(); }
   const std::vector<HudFrame>& frames() const { return taken_; }
@@ -80,7 +80,7 @@ public:
   };
   SnapshotCollector(const Scenario& scenario,
                     const std::vector<std::pair<double, UserPath>>& asks);
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   std::vector<Request>& requests() { return requests_; }
 

@@ -13,7 +13,7 @@ public:
         filmstripShown_(asks.filmstripFile.typed()), plot_(scenario),
         wantsFilmstrip_(!asks.filmstrip.empty()) {}
 
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override {
     snapshots_.onFrame(sample, world, calls);
     if (wantsFilmstrip_) filmstrip_.onFrame(sample, world, calls);

@@ -30,8 +30,7 @@ PlotSummary::Bucket& PlotSummary::bucketOf(std::uint64_t frame) {
   return buckets_[index];
 }
 
-void PlotSummary::onFrame(const FrameSample& sample, const World& world,
-                          const std::vector<CallRecord>&) {
+void PlotSummary::onFrame(const PluginFrame& sample, const World&, const std::vector<CallRecord>&) {
   Bucket& bucket = bucketOf(sample.frame);
   const bool first = bucket.frames++ == 0;
   if (sample.speed) {
@@ -48,7 +47,7 @@ void PlotSummary::onFrame(const FrameSample& sample, const World& world,
   bucket.filePresent = bucket.filePresent || sample.settingsFileFound;
   bucket.fileRead = bucket.fileRead || (sample.settingsLoaded && !wasLoaded_);
   keepFirst(bucket.status, sample.statusText);
-  if (!world.frame.feedPosts.empty()) keepFirst(bucket.banner, world.frame.feedPosts.back());
+  keepFirst(bucket.banner, sample.banner);
   wasOn_ = sample.modActive;
   wasLoaded_ = sample.settingsLoaded;
   framesSeen_ = sample.frame + 1;

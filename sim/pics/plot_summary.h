@@ -35,7 +35,7 @@ public:
     int actions = 0;
   };
   explicit PlotSummary(const Scenario& scenario);
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   void onEntry(const TimelineEntry& entry) override; // keeps what the player or world did
 

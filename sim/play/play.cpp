@@ -91,7 +91,7 @@ PlayOptions absolutePaths(PlayOptions options) {
   return options;
 }
 
-std::string settingsState(const PluginView& plugin) {
+std::string settingsState(const PluginFrame& plugin) {
   if (plugin.settingsFileFound) return plugin.settingsLoaded ? "quillon.ini read" : "quillon.ini";
   return plugin.settingsLoaded ? "quillon.ini gone (read before)" : "no quillon.ini";
 }
@@ -224,8 +224,8 @@ bool LiveDrive::runDueFrames() {
 
 void LiveDrive::show() {
   World& world = run_.world();
-  const FrameSample& sample = run_.lastSample();
-  const PluginView plugin = run_.plugin();
+  const PluginFrame& sample = run_.lastSample();
+  const PluginFrame& plugin = run_.lastSample();
   PanelState panel;
   if (const SimVehicle* v = world.playerVehicle()) panel.vehicle = *v;
   panel.dead = world.playerDead;
@@ -279,7 +279,7 @@ int LiveDrive::play() {
 // Ends the run and writes what was asked for; the recording whatever ended the drive.
 int LiveDrive::finish() {
   const std::uint64_t frames = run_.frame();
-  const FrameSample last = run_.lastSample();
+  const PluginFrame last = run_.lastSample();
   const RunResult result = run_.finish();
   window_.reset();
   if (pad_) SDL_GameControllerClose(pad_);

@@ -22,7 +22,7 @@ template <typename T, std::size_t N> void writeInts(std::ostream& out, const T (
   out << ']';
 }
 
-void writeState(std::ostream& out, const FrameSample& s, const World& world) {
+void writeState(std::ostream& out, const PluginFrame& s, const World& world) {
   const SimVehicle* vehicle = nullptr;
   for (const SimVehicle& v : world.vehicles)
     if (v.handle == world.usingVehicle && world.usingVehicle) vehicle = &v;
@@ -95,7 +95,7 @@ void writeCalls(std::ostream& out, const std::vector<CallRecord>& calls) {
 // What a frame shows that does not drift from frame to frame: the switch and flags, the vehicle,
 // the pedals and controls, the texts drawn (boost steps come and go within a boost: not here).
 // Where it changes, something happened.
-std::string steadyPart(const FrameSample& s, const World& world) {
+std::string steadyPart(const PluginFrame& s, const World& world) {
   std::ostringstream out;
   out << s.modActive << s.settingsFileFound << s.settingsLoaded << s.speed.has_value() << world.usingVehicle << world.playerDead << world.throttle
       << world.brake << world.frame.rects.size() << '|' << s.statusText;
@@ -131,7 +131,7 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario,
        << ",\"detailBudget\":" << budget_ << "}\n";
 }
 
-void PageDataWriter::onFrame(const FrameSample& sample, const World& world,
+void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
                              const std::vector<CallRecord>& calls) {
   series_.onFrame(sample, world, calls);
   std::ostringstream body;

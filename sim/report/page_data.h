@@ -20,7 +20,7 @@ class PageDataWriter : public FrameObserver {
 public:
   PageDataWriter(std::ostream& out, const Scenario& scenario,
                  std::size_t detailBudget = maxFrameDetailBytes);
-  void onFrame(const FrameSample& sample, const World& world,
+  void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   void onEntry(const TimelineEntry& entry) override;
   // notReached: the expectations an interrupted run never came to (none when empty).

@@ -99,7 +99,7 @@ std::string checkArguments(const Expectation& e, const CallRecord& call) {
 }
 
 // The state checks of one expectation against one frame: the first mismatch, or empty.
-std::string checkState(const Expectation& e, const FrameSample& sample,
+std::string checkState(const Expectation& e, const PluginFrame& sample,
                        const std::vector<CallRecord>& calls) {
   if (e.modActive && sample.modActive != *e.modActive)
     return std::string("expected modActive ") + (*e.modActive ? "true" : "false") + ", got " +
@@ -174,7 +174,7 @@ std::string ExpectationChecker::when(std::size_t index) const {
   return whenText(scenario_.expectations[index]);
 }
 
-void ExpectationChecker::fail(std::size_t index, const FrameSample& sample,
+void ExpectationChecker::fail(std::size_t index, const PluginFrame& sample,
                               const std::string& what) {
   Progress& p = progress_[index];
   if (p.failed) return; // the first fault of an expectation is the one worth reading
@@ -187,7 +187,7 @@ void ExpectationChecker::fail(std::size_t index, const FrameSample& sample,
   failures_.push_back({e.line, where + ": " + what, index});
 }
 
-void ExpectationChecker::onFrame(const FrameSample& sample, const World& world,
+void ExpectationChecker::onFrame(const PluginFrame& sample, const World& world,
                                  const std::vector<CallRecord>& calls) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
     Progress& p = progress_[i];

@@ -1,5 +1,5 @@
 // sim/scenario/runner.h - runs the real plug-in through a scenario, frame by frame, and reports
-// what it did as it happens: a sample per frame, a readable timeline and the expectations that
+// what it did as it happens: a record per frame, a readable timeline and the expectations that
 // failed. A run can be driven a frame at a time (and acted on live) or run to its end.
 #pragma once
 #include <cstdint>
@@ -9,26 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "settings/settings.h"
 #include "sim/core/dispatch.h"
+#include "sim/core/plugin_frame.h"
 #include "sim/core/world.h"
 #include "sim/scenario/scenario.h"
-
-// The state at the end of one frame, after the script's step and the world's physics.
-struct FrameSample {
-  std::uint64_t frame = 0;
-  std::uint32_t tick = 0;
-  double time = 0.0;                 // seconds since the start
-  std::optional<float> speed;        // m/s of the vehicle the player uses; none on foot
-  std::optional<float> speedAtStart; // the same before the plug-in's step, after the events
-  float boostLevel = 0.0f;
-  bool modActive = false;
-  int boostSteps = 0;             // SET_VEHICLE_FORWARD_SPEED calls this frame
-  std::optional<float> gaugeFill; // fill width in pixels, when the gauge was drawn
-  std::string statusText;         // the status line drawn this frame; empty when none
-  bool settingsFileFound = false; // quillon.ini was there at this frame's probe
-  bool settingsLoaded = false;    // quillon.ini has been read, at this frame or before
-};
 
 // One line of the timeline. kind names what sort of line it is ("start", "action", "switch",
 // "banner", "status", "boost", "refill", "ini"); fields carry its values for tools, each a JSON
@@ -60,7 +44,7 @@ struct RunSummary {
 struct RunResult {
   std::string setupError;  // the run could not start or an event could not act (a scenario fault)
   std::string pluginError; // the plug-in misused the host and the run stopped
-  std::vector<FrameSample> samples;    // only with RunOptions::keepHistory
+  std::vector<PluginFrame> samples;    // only with RunOptions::keepHistory
   std::vector<TimelineEntry> timeline; // in time order; only with RunOptions::keepHistory
   std::vector<ExpectationFailure> failures;
   std::vector<bool> held; // per expectation, in file order: whether it held
@@ -73,7 +57,7 @@ struct RunResult {
 class FrameObserver {
 public:
   virtual ~FrameObserver() = default;
-  virtual void onFrame(const FrameSample&, const World&, const std::vector<CallRecord>&) {}
+  virtual void onFrame(const PluginFrame&, const World&, const std::vector<CallRecord>&) {}
   virtual void onEntry(const TimelineEntry&) {}
 };
 
@@ -84,14 +68,6 @@ struct RunOptions {
   bool keepHistory = false; // every sample and the whole timeline in the result: grows with the run
 };
 
-// The plug-in's own state, read from its globals.
-struct PluginView {
-  float boostLevel = 0.0f;
-  bool modActive = false;
-  bool settingsFileFound = false;
-  bool settingsLoaded = false;
-  const Settings* settings = nullptr;
-};
 
 // A run in a fresh temporary working directory holding the scenario's quillon.ini; the caller's
 // directory comes back when the run is finished or destroyed. start(), then step() until it says
@@ -104,7 +80,7 @@ public:
   ScenarioRun& operator=(const ScenarioRun&) = delete;
 
   bool start(); // the directory, the world, the plug-in loaded; false on a setup error
-  // One frame: due key messages and events, the host frame, the sample, the observers. False
+  // One frame: due key messages and events, the host frame, its record, the observers. False
   // when no frame ran: the run is over (its duration) or stopped (an error).
   bool step();
   // Applies an event now, before the next frame, whatever its time says (for live driving).
@@ -112,11 +88,10 @@ public:
   bool act(const ScenarioEvent& event);
 
   World& world();
-  const FrameSample& lastSample() const; // the frame just run; a zero sample before the first
-  std::uint64_t frame() const;           // frames run so far: the number of the next one
-  double time() const;                   // when the next frame starts, in seconds
-  PluginView plugin() const;             // empty until started
-  bool over() const;                     // step() would run no frame
+  const PluginFrame& lastSample() const; // the frame just run; a zero record before the first
+  std::uint64_t frame() const; // frames run so far: the number of the next one
+  double time() const;         // when the next frame starts, in seconds
+  bool over() const;           // step() would run no frame
 
   RunResult finish(); // closes the timeline and the expectations; once
 

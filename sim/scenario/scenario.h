@@ -35,6 +35,8 @@ struct ScenarioEvent {
   std::optional<bool> inAir, onAllWheels;
   std::optional<bool> throttle, brake;
   std::optional<std::pair<int, int>> resolution;
+
+  bool operator==(const ScenarioEvent&) const = default;
 };
 
 // What one argument of a native's calls must be.

@@ -1,4 +1,4 @@
-// sim/scenario/timeline.cpp - turns frame samples into a short story of what the plug-in did.
+// sim/scenario/timeline.cpp - turns frame records into a short story of what the plug-in did.
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +66,7 @@ void TimelineTracker::closeText(TextSpan& span, const char* what) {
   add(std::move(line));
 }
 
-void TimelineTracker::trackText(TextSpan& span, const std::string& text, const FrameSample& sample,
+void TimelineTracker::trackText(TextSpan& span, const std::string& text, const PluginFrame& sample,
                                 const char* what) {
   if (text.empty()) {
     if (span.open && sample.frame - span.lastFrame > gapFrames_) closeText(span, what);
@@ -102,7 +102,7 @@ void TimelineTracker::closeBoost() {
 
 // The gauge is placed in pixels from the top, so a short screen shows part of it or none: said
 // once a screen height, at the first frame that draws it there.
-void TimelineTracker::checkGaugeOnScreen(const FrameSample& sample, const World& world) {
+void TimelineTracker::checkGaugeOnScreen(const PluginFrame& sample, const World& world) {
   if (!sample.gaugeFill || world.screenHeight == gaugeCheckedHeight_) return;
   gaugeCheckedHeight_ = world.screenHeight;
   float top = INFINITY, bottom = -INFINITY;
@@ -123,21 +123,19 @@ void TimelineTracker::checkGaugeOnScreen(const FrameSample& sample, const World&
   add(std::move(line));
 }
 
-void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
-                              const PluginView& plugin) {
+void TimelineTracker::onFrame(const PluginFrame& sample, const World& world) {
   checkGaugeOnScreen(sample, world);
-  const FrameSample& before = havePrevious_ ? previous_ : sample;
+  const PluginFrame& before = havePrevious_ ? previous_ : sample;
   auto iniLine = [&](const char* what, std::string text) {
     TimelineEntry line = entry(sample.time, sample.frame, "ini", std::move(text));
     line.fields = {{"file", jsonString(what)}};
     return line;
   };
   if (!havePrevious_) {
-    if (!plugin.settingsFileFound) add(iniLine("missing", "quillon.ini not found"));
+    if (!sample.settingsFileFound) add(iniLine("missing", "quillon.ini not found"));
   } else {
-    if (plugin.settingsFileFound != previousPlugin_.settingsFileFound &&
-        previousPlugin_.settingsLoaded)
-      add(plugin.settingsFileFound
+    if (sample.settingsFileFound != previous_.settingsFileFound && previous_.settingsLoaded)
+      add(sample.settingsFileFound
               ? iniLine("found", "quillon.ini found again (it is not read twice)")
               : iniLine("gone", "quillon.ini gone"));
     if (sample.modActive != before.modActive) switches_[sample.frame] = sample.modActive;
@@ -151,15 +149,14 @@ void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
     else if (sample.boostLevel >= 100.0f && before.boostLevel < 100.0f)
       refill("full again", "reserve full again");
   }
-  if (plugin.settingsLoaded && !previousPlugin_.settingsLoaded) {
-    TimelineEntry line = iniLine("read", "quillon.ini read: " + describeSettings(*plugin.settings));
-    line.fields.push_back({"settings", settingsJson(*plugin.settings)});
+  if (sample.settingsLoaded && !previous_.settingsLoaded) {
+    TimelineEntry line = iniLine("read", "quillon.ini read: " + describeSettings(*sample.settings));
+    line.fields.push_back({"settings", settingsJson(*sample.settings)});
     add(std::move(line));
   }
 
   trackText(status_, sample.statusText, sample, "status text");
-  trackText(banner_, world.frame.feedPosts.empty() ? std::string() : world.frame.feedPosts.back(),
-            sample, "banner");
+  trackText(banner_, sample.banner, sample, "banner");
 
   if (sample.boostSteps > 0) {
     if (!boost_.open)
@@ -173,7 +170,6 @@ void TimelineTracker::onFrame(const FrameSample& sample, const World& world,
     closeBoost();
   }
   previous_ = sample;
-  previousPlugin_ = plugin;
   havePrevious_ = true;
 
   // A switch that has no banner opened in its own frame will never get one.

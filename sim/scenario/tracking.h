@@ -8,7 +8,7 @@
 
 #include "sim/scenario/runner.h"
 
-// Turns frame samples into timeline entries: switches, banners, status text, boost spans,
+// Turns frame records into timeline entries: switches, banners, status text, boost spans,
 // refills and settings-file changes. Spans with short gaps (the probe frame that opens every
 // missing-file pass) count as one. A span's line is known only when it ends, so lines wait
 // until nothing earlier can come, then go out in time order: memory stays bounded.
@@ -18,7 +18,7 @@ public:
   TimelineTracker(const Scenario& scenario, Sink sink);
   void add(TimelineEntry entry);
   void addAction(double time, std::uint64_t frame, std::string text, int line); // 0: no line
-  void onFrame(const FrameSample& sample, const World& world, const PluginView& plugin);
+  void onFrame(const PluginFrame& sample, const World& world);
   void finish(); // closes open spans, sends what is left
 
 private:
@@ -37,11 +37,11 @@ private:
     float reserveBefore = 0, reserveAfter = 0;
     std::optional<float> speedBefore, speedAfter;
   };
-  void trackText(TextSpan& span, const std::string& text, const FrameSample& sample,
+  void trackText(TextSpan& span, const std::string& text, const PluginFrame& sample,
                  const char* what);
   void closeText(TextSpan& span, const char* what);
   void closeBoost();
-  void checkGaugeOnScreen(const FrameSample& sample, const World& world);
+  void checkGaugeOnScreen(const PluginFrame& sample, const World& world);
   void release(double before); // sends, in order, the waiting lines earlier than this time
 
   struct Waiting {
@@ -58,8 +58,7 @@ private:
   TextSpan status_, banner_;
   BoostSpan boost_;
   bool havePrevious_ = false;
-  FrameSample previous_;
-  PluginView previousPlugin_;
+  PluginFrame previous_;
   std::int32_t gaugeCheckedHeight_ = 0; // the screen height the gauge was last drawn at
 };
 
@@ -70,7 +69,7 @@ std::string describeExpectation(const Expectation& expectation);
 class ExpectationChecker {
 public:
   explicit ExpectationChecker(const Scenario& scenario);
-  void onFrame(const FrameSample& sample, const World& world, const std::vector<CallRecord>& calls);
+  void onFrame(const PluginFrame& sample, const World& world, const std::vector<CallRecord>& calls);
   std::vector<ExpectationFailure> finish(std::uint64_t framesRun); // spans cut short by an end
   std::vector<bool> held() const;                                  // per expectation, after finish
 
@@ -84,7 +83,7 @@ private:
     std::vector<std::string> bannersShown, statusShown; // what was there instead, for messages
     bool closed = false;
   };
-  void fail(std::size_t index, const FrameSample& sample, const std::string& what);
+  void fail(std::size_t index, const PluginFrame& sample, const std::string& what);
   void close(std::size_t index);
   std::string when(std::size_t index) const;
 

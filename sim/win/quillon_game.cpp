@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/keys.h"
+#include "sim/core/plugin_frame.h"
 #include "sim/scenario/quoted_text.h"
 #include "sim/win/session.h"
 #include "testkit/texts.h"
@@ -20,9 +21,9 @@ constexpr int oneSecondAtMost = 600; // frames: ten times the second a banner la
 
 bool postsFeed(const FrameRecord& f) { return !f.output.feedPosts.empty(); }
 
-bool drawsText(const FrameRecord& f, std::string_view text) {
+bool drawsStatus(const FrameRecord& f, std::string_view text) {
   for (const DrawnText& drawn : f.output.texts)
-    if (drawn.text == text && drawn.x == 0.5f && drawn.y == 0.5f) return true;
+    if (drawn.text == text && hudPart(drawn) == HudPart::StatusText) return true;
   return false;
 }
 
@@ -91,7 +92,7 @@ void runMissing(Session& s) {
           "no quillon.ini in the working directory");
   seatPlayerInCar(s.world());
   if (!s.loadPlugin()) return;
-  const auto shown = [](const FrameRecord& f) { return drawsText(f, missingFileMessage); };
+  const auto shown = [](const FrameRecord& f) { return drawsStatus(f, missingFileMessage); };
   const int end = checkOneSecond(s, s.runUntil(shown, 3), shown,
                                  "missing-file message " + quotedText(missingFileMessage));
   if (end >= 0) checkOneSecond(s, s.runUntil(shown, 3), shown, "the next pass's message");

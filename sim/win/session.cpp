@@ -68,8 +68,6 @@ void Session::unloadPlugin() {
 void Session::run(int frames) {
   for (int i = 0; i < frames && !stopped_; ++i) {
     FrameRecord& record = frames_.emplace_back();
-    const SimVehicle* vehicle = world().playerVehicle();
-    record.speedBefore = vehicle ? vehicle->speed : 0.0f;
     record.tickBefore = GetTickCount();
     const bool ok = hook_->runFrame(framePeriod.count() / 1e6);
     record.tickAfter = GetTickCount();

@@ -11,9 +11,9 @@
 
 #include "sim/win/standin_host_dll.h"
 
+// A frame on the real clock: what this program sees of quillon.asi, which exports no globals.
 struct FrameRecord {
   std::uint32_t tickBefore = 0, tickAfter = 0; // GetTickCount around the frame's script step
-  float speedBefore = 0;                       // the player's vehicle as the frame began
   FrameOutput output;
 };
 

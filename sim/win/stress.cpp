@@ -2,7 +2,7 @@
 //   hour FILE.toml  plays a long scenario to its end and measures the process's heap every game
 //                   minute: it must be flat once warmed up.
 //   flood           a Windows thread floods the plug-in's keyboard handler while its script runs
-//                   its passes; every frame may show only what the key table's rules allow.
+//                   its passes; every frame must keep the per-frame rules and the key table's.
 #include <windows.h>
 
 #include <atomic>
@@ -15,7 +15,9 @@
 #include "host/keys.h"
 #include "sim/cli/scenario_file.h"
 #include "sim/core/driven_host.h"
+#include "sim/core/plugin_frame.h"
 #include "sim/scenario/runner.h"
+#include "testkit/frame_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -87,20 +89,9 @@ struct FloodWorld {
   }
 };
 
-// What one frame may show: the reserve in range, at most one banner and the one that fits the
-// switch, a switch only with its banner, boosting only while on, and no key table entry written
-// but those of the keys sent that the table holds (255 and above go nowhere).
-std::string brokenRule(const World& world, const PluginState& state, bool wasActive) {
-  const float level = *state.boostLevel;
-  if (!(level >= 0.0f && level <= 100.0f)) return "reserve " + std::to_string(level);
-  const auto& posts = world.frame.feedPosts;
-  if (posts.size() > 1) return "two banners in one frame";
-  const bool on = *state.modActive;
-  if (!posts.empty() && (posts[0].find("DEACTIVATED") != std::string::npos) == on)
-    return "banner \"" + posts[0] + "\" while modActive is " + (on ? "true" : "false");
-  if (on != wasActive && posts.empty()) return "switched without a banner";
-  // A pass boosts before its toggle, so a boost needs the switch on as the frame began.
-  if (!world.frame.speedsSet.empty() && !wasActive) return "boosted while off";
+// Beside the rules every frame keeps: no key table entry written but those of the keys sent that
+// the table holds (255 and above go nowhere).
+std::string brokenKeyTableRule(const PluginState& state) {
   for (std::uint32_t key = 0; key < 255; ++key) {
     const KeyState& entry = state.keyStates[key];
     const bool written = entry.tickCount.load() || entry.isUp.load() || entry.wasDown.load();
@@ -118,7 +109,7 @@ int flood() {
   world.throttle = true;
   if (!host->load(besideThisProgram("quillon.asi").string()))
     return std::fprintf(stderr, "%s\n", host->error().c_str()), 2;
-  host->natives().logging = false;
+  host->natives().logging = true; // the speed rule reads every call
   const PluginState state = host->pluginState();
   if (!state.found()) return std::fprintf(stderr, "no global %s\n", state.missing.c_str()), 2;
 
@@ -151,10 +142,13 @@ int flood() {
        (frames < 3000 || switches == 0 || flood.sent.load() < sentBefore + 3000) && frames < 300000;
        ++frames) {
     const bool wasActive = *state.modActive;
+    host->natives().log.clear();
     if (!host->runFrame()) broken = "the host stopped the run: " + host->error();
-    if (broken.empty()) broken = brokenRule(world, state, wasActive);
-    switches += !world.frame.feedPosts.empty() && *state.modActive != wasActive;
-    boostSteps += static_cast<int>(world.frame.speedsSet.size());
+    if (broken.empty()) broken = brokenFrameRule(state, world, host->natives().log, wasActive);
+    if (broken.empty()) broken = brokenKeyTableRule(state);
+    const PluginFrame frame = readPluginFrame(*host, state);
+    switches += frame.modActive != wasActive; // each with its banner, or a rule broke
+    boostSteps += frame.boostSteps;
   }
   flood.stop = true;
   WaitForSingleObject(keyboard, INFINITE);

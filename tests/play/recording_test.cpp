@@ -7,14 +7,16 @@
 
 #include "host/keys.h"
 #include "sim/cli/scenario_file.h"
+#include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
 
 namespace {
 
-auto fields(const ScenarioEvent& e) {
-  return std::tie(e.ini, e.removeIni, e.keysDown, e.keysUp, e.keysTapped, e.controlsDown,
-                  e.controlsUp, e.enter, e.switchTo, e.leave, e.die, e.respawn, e.vehicle, e.speed,
-                  e.cruiseSpeed, e.inAir, e.onAllWheels, e.throttle, e.brake, e.resolution);
+// What an event does: its time is compared as a frame, and its file line is the reader's own.
+ScenarioEvent actions(ScenarioEvent e) {
+  e.at = 0.0;
+  e.line = 0;
+  return e;
 }
 
 Scenario startWorld() {
@@ -42,6 +44,8 @@ ScenarioEvent at(const Scenario& s, std::uint64_t frame) {
 
 TEST(Recording, ReadsBackAsTheSameWorldAndEventsAtTheSameFrames) {
   const Scenario start = startWorld();
+  TempDir dir(TempDir::StayOutside, "quillon-recording");
+  dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F7\n");
   std::vector<ScenarioEvent> events;
   events.push_back(at(start, 0));
   events.back().keysDown = {keyW, keyShift};
@@ -58,6 +62,7 @@ TEST(Recording, ReadsBackAsTheSameWorldAndEventsAtTheSameFrames) {
   events.back().keysTapped = {keyF5};
   events.push_back(at(start, 62));
   events.back().enter = "sedan";
+  events.back().iniFile = dir.iniPath().string(); // an absolute path reads back as itself
   events.back().vehicle = "heli \"one\"";
   events.back().speed = 12.3f;
   events.back().cruiseSpeed = 0.3f;
@@ -88,7 +93,7 @@ TEST(Recording, ReadsBackAsTheSameWorldAndEventsAtTheSameFrames) {
   ASSERT_EQ(read.events.size(), 6u); // the one at frame 100 came after the last frame
   for (std::size_t i = 0; i < read.events.size(); ++i) {
     EXPECT_EQ(read.frameAt(read.events[i].at), start.frameAt(events[i].at)) << i;
-    EXPECT_TRUE(fields(read.events[i]) == fields(events[i])) << "event " << i;
+    EXPECT_TRUE(actions(read.events[i]) == actions(events[i])) << "event " << i;
   }
   EXPECT_TRUE(read.expectations.empty());
 }

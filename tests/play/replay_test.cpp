@@ -90,7 +90,7 @@ LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SD
     }
     if (!run.step()) break;
   }
-  const FrameSample& last = run.lastSample();
+  const PluginFrame& last = run.lastSample();
   drive.end = {last.modActive, last.boostLevel, last.speed};
   const RunResult result = run.finish();
   EXPECT_TRUE(result.pluginError.empty()) << result.pluginError;

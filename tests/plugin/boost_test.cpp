@@ -76,7 +76,7 @@ TEST_F(PluginTest, TypicalBoostFrame) {
   // Gauge drawn twice (boost step, refill step): frame and fill each time, fill 58 px.
   ASSERT_EQ(world.frame.rects.size(), 4u);
   EXPECT_NEAR(world.frame.rects[1].width * 1280.0f, 58.0f, 1e-3);
-  EXPECT_NEAR(gaugeFillPixels(), 58.0f, 1e-3);
+  EXPECT_NEAR(lastFrame().gaugeFill.value_or(-1.0f), 58.0f, 1e-3);
   EXPECT_EQ(boostLevel(), 58.0f);
   EXPECT_EQ(refillFrameCounter(), 6); // the refill step only counted (Shift is held)
 }

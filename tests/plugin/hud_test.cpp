@@ -51,6 +51,31 @@ TEST_F(HudTest, EmptyReserveDrawsAZeroWidthFill) {
   EXPECT_EQ(world.frame.rects[1].width, 0.0f);
 }
 
+// Every tool reads the gauge and the status line out of the draw calls by their style: each call
+// the plug-in makes has to be a part the reading knows.
+TEST_F(HudTest, EveryDrawCallIsAKnownPartOfTheHud) {
+  const auto parts = [&] {
+    std::vector<HudPart> found;
+    for (const DrawnRect& rect : world.frame.rects)
+      found.push_back(hudPart(rect));
+    for (const DrawnText& text : world.frame.texts)
+      found.push_back(hudPart(text));
+    return found;
+  };
+  startSwitchedOn();
+  boostLevel() = 42.0f;
+  frames(1); // refill-only pass: one gauge
+  EXPECT_EQ(parts(), (std::vector{HudPart::GaugeFrame, HudPart::GaugeFill, HudPart::GaugeCaption,
+                                  HudPart::GaugeCaption}));
+  EXPECT_FLOAT_EQ(lastFrame().gaugeFill.value_or(-1.0f), 42.0f);
+  TearDown();
+  SetUp();
+  start(nullptr);
+  frames(3); // inside the missing-file loop
+  EXPECT_EQ(parts(), std::vector{HudPart::StatusText});
+  EXPECT_EQ(lastFrame().statusText, missingFileMessage);
+}
+
 TEST_F(HudTest, ZeroResolutionDrawsNoGaugeButStillBoosts) {
   for (auto [width, height] : {std::pair{0, 720}, std::pair{1280, 0}, std::pair{0, 0}}) {
     TearDown();
@@ -95,14 +120,6 @@ TEST_F(HudTest, StatusTextStyleAndCallOrder) {
   EXPECT_EQ(text.style.edge[4], 205);
 }
 
-namespace {
-bool statusTextDrawn(const World& world) {
-  for (const DrawnText& text : world.frame.texts)
-    if (text.style.font == 4) return true;
-  return false;
-}
-} // namespace
-
 // The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
   start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
@@ -118,7 +135,7 @@ TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
     if (i % 60 == 0) host().sendKey(keyShift, true);
     world.vehicle(car)->speed = 20.0f;
     frames(1);
-    const bool drawn = statusTextDrawn(world);
+    const bool drawn = !lastFrame().statusText.empty();
     drawnFrames += drawn;
     drawnAfterWrap |= drawn && host().tickCount() < lastSet;
     EXPECT_EQ(drawn, static_cast<std::uint32_t>(host().tickCount() - lastSet) < 2500u);
@@ -134,7 +151,7 @@ TEST_F(HudTest, NothingDrawnBeforeTheFirstStatusTextWhateverTheClock) {
     host().sendKey(keyShift, true);
     host().sendKey(keyW, true);
     frames(1);
-    EXPECT_FALSE(statusTextDrawn(world)) << "frame " << i;
+    EXPECT_TRUE(lastFrame().statusText.empty()) << "frame " << i;
   }
 }
 

@@ -91,16 +91,15 @@ bool missingFileMessageShown(const World& world) {
 
 TEST_P(IniFileTest, IsReadAsTheRulesSay) {
   const IniCase& c = GetParam();
-  create();
-  run->dir.writeIni(c.contents());
-  load();
+  writeIni(c.contents());
+  start(nullptr);
   for (int i = 0; i < 3; ++i) {
     frames(1);
-    EXPECT_FALSE(missingFileMessageShown(run->world));
+    EXPECT_FALSE(missingFileMessageShown(world));
   }
-  EXPECT_EQ(run->settings().activationKey, c.key);
-  EXPECT_EQ(run->settings().maxVel, c.maxVel);
-  EXPECT_EQ(run->settings().useWKey, c.useWKey);
+  EXPECT_EQ(settings().activationKey, c.key);
+  EXPECT_EQ(settings().maxVel, c.maxVel);
+  EXPECT_EQ(settings().useWKey, c.useWKey);
   switchOn(c.key);
   EXPECT_EQ(boost(10, c.useWKey), c.maxVel >= 72.0f ? 10 : 0); // 20 m/s is 72 km/h
 }
@@ -119,14 +118,14 @@ TEST_F(BadInputTest, IniRemovedBetweenProbeAndRead) {
   start(defaultIni);
   removeIniBeforeRead = 0;
   frames(1);
-  EXPECT_EQ(run->settings().activationKey, keyF5);
-  EXPECT_EQ(run->settings().maxVel, 0.0f);
-  EXPECT_FALSE(run->settings().useWKey);
+  EXPECT_EQ(settings().activationKey, keyF5);
+  EXPECT_EQ(settings().maxVel, 0.0f);
+  EXPECT_FALSE(settings().useWKey);
   frames(2);
-  EXPECT_TRUE(missingFileMessageShown(run->world)); // gone at the next probe
-  run->dir.writeIni(defaultIni);
+  EXPECT_TRUE(missingFileMessageShown(world)); // gone at the next probe
+  writeIni(defaultIni);
   frames(120);
-  EXPECT_EQ(run->settings().maxVel, 0.0f); // not read again
+  EXPECT_EQ(settings().maxVel, 0.0f); // not read again
 }
 
 // Removed after three of the seven reads: those three keep what the file said.
@@ -135,7 +134,7 @@ TEST_F(BadInputTest, IniRemovedPartWayThroughTheRead) {
         "soundEffect=1\nuseWKey=1\nallVehicles=1\n");
   removeIniBeforeRead = 3;
   frames(1);
-  const Settings& s = run->settings();
+  const Settings& s = settings();
   EXPECT_EQ(s.activationKey, keyF7);
   EXPECT_TRUE(s.infiniteNitro);
   EXPECT_EQ(s.maxVel, 250.0f);
@@ -148,48 +147,47 @@ TEST_F(BadInputTest, IniRemovedPartWayThroughTheRead) {
 // An unreadable file cannot be opened, so it counts as missing; once readable it is read.
 TEST_F(BadInputTest, UnreadableIniCountsAsMissingUntilReadable) {
   start(nullptr);
-  run->dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=300\n");
-  ::chmod(run->dir.iniPath().c_str(), 0);
+  writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=300\n");
+  ::chmod(dir.iniPath().c_str(), 0);
   const bool root = ::geteuid() == 0;
   if (root) ::setfsuid(65534); // root reads anything; the file checks of an ordinary user
-  const bool ran = run->frames(2);
-  const bool shown = missingFileMessageShown(run->world);
-  const bool loaded = run->settings().activationKey == keyF7;
+  const bool ran = PluginRun::frames(2);
+  const bool shown = missingFileMessageShown(world);
+  const bool loaded = settings().activationKey == keyF7;
   if (root) ::setfsuid(0);
-  ASSERT_TRUE(ran) << run->problem();
+  ASSERT_TRUE(ran) << problem();
   EXPECT_TRUE(shown);
   EXPECT_FALSE(loaded);
   frames(60); // the rest of the missing-file second
-  ::chmod(run->dir.iniPath().c_str(), 0644);
+  ::chmod(dir.iniPath().c_str(), 0644);
   frames(2);
-  EXPECT_EQ(run->settings().activationKey, keyF7);
+  EXPECT_EQ(settings().activationKey, keyF7);
 }
 
 // Windows opens no directory as a file, and the Linux build does as the DLL does: a directory
 // named quillon.ini counts as missing, and a file put in its place is read as usual.
 TEST_F(BadInputTest, DirectoryCountsAsMissingUntilAFileIsThere) {
-  create();
-  run->dir.makeIniDirectory();
-  load();
+  dir.makeIniDirectory();
+  start(nullptr);
   frames(2);
-  EXPECT_TRUE(missingFileMessageShown(run->world));
-  EXPECT_EQ(run->settings().maxVel, 300.0f); // never read: read as empty it would be 0
-  run->dir.writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=250\n");
+  EXPECT_TRUE(missingFileMessageShown(world));
+  EXPECT_EQ(settings().maxVel, 300.0f); // never read: read as empty it would be 0
+  writeIni("[CONFIGURATION]\nactivateKeyScript=F7\nmaxVel=250\n");
   frames(120); // the missing-file second under way, then the pass that finds the file
-  EXPECT_EQ(run->settings().activationKey, keyF7);
-  EXPECT_EQ(run->settings().maxVel, 250.0f);
+  EXPECT_EQ(settings().activationKey, keyF7);
+  EXPECT_EQ(settings().maxVel, 250.0f);
 }
 
 TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {
   start();
   frames(2);
-  const KeyState* keyStates = run->state().keyStates;
+  const KeyState* keyStates = state().keyStates;
   for (std::uint32_t code : {255u, 256u, 0x174u, 0xFFFFFFFFu}) { // 0x174 is F5 plus 256
-    run->sendKey(code, true);
-    run->sendKey(code, false);
+    sendKey(code, true);
+    sendKey(code, false);
     frames(5);
   }
-  EXPECT_FALSE(run->modActive());
+  EXPECT_FALSE(modActive());
   for (int key = 0; key < 255; ++key)
     EXPECT_EQ(keyStates[key].tickCount.load(), 0u) << key;
 }
@@ -198,40 +196,42 @@ TEST_F(BadInputTest, KeyCodesFromTwoHundredFiftyFiveUpChangeNothing) {
 TEST_F(BadInputTest, ReleaseWithNoPress) {
   start();
   frames(2);
-  run->sendKey(keyF5, false);
+  sendKey(keyF5, false);
   frames(1);
-  EXPECT_TRUE(run->modActive()); // switched on, as a tap would
+  EXPECT_TRUE(modActive()); // switched on, as a tap would
   frames(61);
-  run->sendKey(keyShift, false);
-  run->sendKey(keyW, false);
+  sendKey(keyShift, false);
+  sendKey(keyW, false);
   frames(5);
-  EXPECT_EQ(run->boostLevel(), 100.0f); // not held: no boost
+  EXPECT_EQ(boostLevel(), 100.0f); // not held: no boost
 }
 
 TEST_F(BadInputTest, TenThousandMessagesInOneFrame) {
   start();
   frames(2);
   for (int i = 0; i < 10000; ++i)
-    run->sendKey(keyF5, i % 2 == 0); // ends with a release
+    sendKey(keyF5, i % 2 == 0); // ends with a release
   frames(1);
-  EXPECT_TRUE(run->modActive());
+  EXPECT_TRUE(modActive());
   frames(61);
-  EXPECT_TRUE(run->modActive()); // one switch, not five thousand
+  EXPECT_TRUE(modActive()); // one switch, not five thousand
   for (int i = 0; i < 10000; ++i)
-    run->sendKey(i % 2 ? keyShift : keyW, true);
+    sendKey(i % 2 ? keyShift : keyW, true);
   frames(1);
-  EXPECT_EQ(run->lastFrame().boostSteps, 1);
+  EXPECT_EQ(lastFrame().boostSteps, 1);
 }
 
 TEST_F(BadInputTest, SpeedsNoCarHasNeverBoost) {
   const float inf = std::numeric_limits<float>::infinity();
   for (float speed : {std::numeric_limits<float>::quiet_NaN(), -5.0f, 1e30f, inf, -inf}) {
     SCOPED_TRACE(speed);
+    TearDown();
+    SetUp();
     start();
     switchOn();
     EXPECT_EQ(boost(5, true, speed), 0);
-    EXPECT_EQ(run->boostLevel(), 100.0f);
-    EXPECT_TRUE(run->lastFrame().gaugeDrawn); // the refill step still draws it
+    EXPECT_EQ(boostLevel(), 100.0f);
+    EXPECT_TRUE(lastFrame().gaugeFill.has_value()); // the refill step still draws it
   }
 }
 
@@ -250,12 +250,14 @@ TEST_F(BadInputTest, VehicleHandleZeroOrMinusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
     start();
     switchOn();
-    if (c.vehicleThere) run->world.vehicle(car)->handle = c.handle;
-    run->world.usingVehicle = run->world.lastVehicle = c.handle;
+    if (c.vehicleThere) world.vehicle(car)->handle = c.handle;
+    world.usingVehicle = world.lastVehicle = c.handle;
     EXPECT_EQ(boost(5), c.steps);
-    EXPECT_EQ(run->lastFrame().gaugeDrawn, c.gauge);
+    EXPECT_EQ(lastFrame().gaugeFill.has_value(), c.gauge);
   }
 }
 
@@ -263,11 +265,13 @@ TEST_F(BadInputTest, VehicleHandleZeroOrMinusOne) {
 TEST_F(BadInputTest, ScreenResolutionZeroAndOne) {
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);
+    TearDown();
+    SetUp();
     start();
-    run->world.screenWidth = run->world.screenHeight = side;
+    world.screenWidth = world.screenHeight = side;
     switchOn();
     EXPECT_EQ(boost(3), 3);
-    const std::vector<DrawnRect>& rects = run->world.frame.rects;
+    const std::vector<DrawnRect>& rects = world.frame.rects;
     ASSERT_EQ(rects.size(), side ? 4u : 0u); // frame and fill, after the step and the refill
     if (side) {
       EXPECT_EQ(rects[0].width, 100.0f);

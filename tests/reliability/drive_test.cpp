@@ -31,16 +31,17 @@ std::string keepFailingInput(const std::vector<std::uint8_t>& bytes, int run) {
 struct Reached {
   int passes = 0, boostFrames = 0, doubleStepFrames = 0, banners = 0, switchedOnFrames = 0,
       missingFileFrames = 0, gaugeFrames = 0, soundFrames = 0, lowReserveFrames = 0;
-  void count(const FrameFacts& facts) {
-    passes += facts.passStarted;
-    boostFrames += facts.boostSteps > 0;
-    doubleStepFrames += facts.boostSteps == 2;
-    banners += facts.bannerPosted;
-    switchedOnFrames += facts.modActive;
-    missingFileFrames += facts.statusDrawn && !facts.modActive;
-    gaugeFrames += facts.gaugeDrawn;
-    soundFrames += facts.sounds > 0;
-    lowReserveFrames += facts.reserveBand == 0;
+  void count(const PluginRun& run) {
+    const PluginFrame& f = run.lastFrame();
+    passes += run.lastFrameStartedPass();
+    boostFrames += f.boostSteps > 0;
+    doubleStepFrames += f.boostSteps == 2;
+    banners += !f.banner.empty();
+    switchedOnFrames += f.modActive;
+    missingFileFrames += !f.statusText.empty() && !f.modActive;
+    gaugeFrames += f.gaugeFill.has_value();
+    soundFrames += !run.world.frame.sounds.empty();
+    lowReserveFrames += f.boostLevel < 20.0f;
   }
 };
 
@@ -63,9 +64,8 @@ TEST(WorldDriveTest, SeededRandomRunsKeepEveryRuleAndReachEveryBehaviour) {
     std::vector<std::uint8_t> bytes(400);
     for (std::uint8_t& byte : bytes)
       byte = static_cast<std::uint8_t>(random());
-    const std::string problem =
-        runWorldInput(bytes.data(), bytes.size(), {.frames = 1500},
-                      [&](const FrameFacts& facts) { reached.count(facts); });
+    const std::string problem = runWorldInput(bytes.data(), bytes.size(), {.frames = 1500},
+                                              [&](const PluginRun& run) { reached.count(run); });
     ASSERT_EQ(problem, "") << "input kept in " << keepFailingInput(bytes, run);
   }
   EXPECT_GT(reached.passes, 10000);

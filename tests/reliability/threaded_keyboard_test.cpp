@@ -15,7 +15,7 @@ TEST_F(ReliabilityTest, KeyboardFloodFromAnotherThreadWhileThePluginRuns) {
   std::thread keyboard([&] {
     const std::uint32_t keys[] = {keyF5, keyShift, keyW, keyA, 255, 0xFFFFFFFFu};
     for (std::uint64_t i = 0; !stop.load(); ++i) {
-      run->sendKey(keys[i % std::size(keys)], (i / std::size(keys)) % 2 == 0);
+      sendKey(keys[i % std::size(keys)], (i / std::size(keys)) % 2 == 0);
       sent.fetch_add(1);
     }
   });
@@ -23,11 +23,11 @@ TEST_F(ReliabilityTest, KeyboardFloodFromAnotherThreadWhileThePluginRuns) {
   int switches = 0;
   // At least 3,000 frames, and on until an F5 tap has been acted on: how the two threads
   // interleave is the scheduler's, so the count of frames that takes is not fixed.
-  for (int frame = 0; (frame < 3000 || switches == 0) && frame < 300000 && run->frame(); ++frame)
-    switches += run->lastFrame().bannerPosted;
+  for (int ran = 0; (ran < 3000 || switches == 0) && ran < 300000 && frame(); ++ran)
+    switches += !lastFrame().banner.empty();
   stop = true;
   keyboard.join();
-  EXPECT_EQ(run->problem(), "");
+  EXPECT_EQ(problem(), "");
   EXPECT_GT(sent.load(), 3000u);
   EXPECT_GT(switches, 0); // F5 taps arrived and were acted on
 }

@@ -261,7 +261,7 @@ TEST(PlotSummaryTest, KeepsAFixedNumberOfPointsForADayLongRun) {
   const Scenario day = parseScenario("duration = 86400\n", "day.toml"); // 5,184,000 frames
   PlotSummary summary(day);
   World world;
-  FrameSample sample;
+  PluginFrame sample;
   sample.speed = 20.0f;
   const std::uint64_t spike = 4000000;
   TimelineEntry action;

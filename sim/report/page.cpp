@@ -52,19 +52,22 @@ std::string lineProblem(const json& line, std::size_t number) {
              : "unknown kind \"" + kind + "\" (a timeline line has time, frame and text)";
 }
 
-// The lines a page keeps, as one JSON array's text, and what was left out.
+// What a page keeps of the lines, written as they are read; what was left out is counted.
 struct PageData {
-  std::string lines;
+  std::ostream& out;
+  bool first = true;
   std::size_t timelineBytes = 0, frameBytes = 0;
   std::uint64_t timelineLeftOut = 0, framesLeftOut = 0;
 };
 
 // Within a <script> element, "</" could end it; JSON reads "<\/" as the same text.
-void appendForScript(std::string& to, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    to += text[i];
-    if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '/') to += '\\';
+void writeForScript(std::ostream& out, const std::string& text) {
+  std::size_t from = 0;
+  for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 2)) {
+    out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from)) << '\\';
+    from = at + 1;
   }
+  out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
 }
 
 void keep(PageData& data, const std::string& kind, const std::string& text) {
@@ -77,17 +80,21 @@ void keep(PageData& data, const std::string& kind, const std::string& text) {
     return;
   }
   if (budget) bytes += text.size();
-  data.lines += data.lines.empty() ? "\n" : ",\n";
-  appendForScript(data.lines, text);
+  data.out << (data.first ? "\n" : ",\n");
+  data.first = false;
+  writeForScript(data.out, text);
 }
 
-bool readEvents(const UserPath& file, PageData& data, std::string& error) {
+// The data object, its lines streamed from the events file: {"lines":[...],"...LeftOut":N}.
+bool writeData(const UserPath& file, std::ostream& out, std::string& error) {
   const std::string& path = file.typed(); // as messages name it
   std::ifstream in(file.file(), std::ios::binary);
   if (!in) {
     error = path + ": cannot read the events file";
     return false;
   }
+  PageData data{out};
+  out << "{\"lines\":[";
   std::string text;
   std::size_t number = 0;
   bool ended = false;
@@ -113,16 +120,13 @@ bool readEvents(const UserPath& file, PageData& data, std::string& error) {
   if (number == 0) return fail("empty: not an events file");
   if (!ended)
     return fail("the file ends before the run's closing line: cut short, or still being written");
+  out << "\n],\"timelineLeftOut\":" << data.timelineLeftOut
+      << ",\"framesLeftOut\":" << data.framesLeftOut << '}';
   return true;
 }
 
-void writeData(std::ostream& out, const PageData& data) {
-  out << "{\"timelineLeftOut\":" << data.timelineLeftOut
-      << ",\"framesLeftOut\":" << data.framesLeftOut << ",\"lines\":[" << data.lines << "\n]}";
-}
-
-// The template with each @@NAME@@ replaced by what it names.
-void writePage(std::ostream& out, const PageData& data) {
+// The template with each @@NAME@@ replaced by what it names; false when the data cannot be read.
+bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
   const std::string_view page = reportHtml;
   std::size_t at = 0;
   while (true) {
@@ -135,27 +139,26 @@ void writePage(std::ostream& out, const PageData& data) {
     else if (name == "REPORT_CSS") out << reportCss;
     else if (name == "UPLOT_JS") out << uplotJs;
     else if (name == "REPORT_JS") out << reportJs;
-    else if (name == "DATA") writeData(out, data);
+    else if (name == "DATA" && !writeData(events, out, error)) return false;
     at = close + 2;
   }
   out << page.substr(at);
+  return true;
 }
 
 } // namespace
 
 bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error) {
-  PageData data;
-  if (!readEvents(events, data, error)) return false;
   std::filesystem::path temporary = page.file();
   temporary += ".tmp";
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  writePage(out, data);
+  const bool read = writePage(out, events, error);
   out.close();
   std::error_code code;
-  if (out) std::filesystem::rename(temporary, page.file(), code);
-  if (!out || code) {
+  if (read && out) std::filesystem::rename(temporary, page.file(), code);
+  if (!read || !out || code) {
     std::filesystem::remove(temporary, code);
-    error = "cannot write " + page.typed();
+    if (read) error = "cannot write " + page.typed();
     return false;
   }
   return true;

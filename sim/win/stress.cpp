@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/core/driven_host.h"
 #include "sim/scenario/runner.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/play/recording.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sim/cli/scenario_file.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace {
 

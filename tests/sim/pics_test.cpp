@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/pics/draw.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "quillon_version.h"
 
 namespace fs = std::filesystem;

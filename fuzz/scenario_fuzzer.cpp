@@ -1,14 +1,16 @@
 // fuzz/scenario_fuzzer.cpp - the scenario loader on arbitrary bytes: either a scenario that holds
-// together, or an error naming the file and a line of the text. A short valid scenario is also
-// run: any fault it meets names its line too, and the plug-in never misuses the host.
+// together, or an error naming the file and a line of the text. A scenario read is written again
+// by the writer and must read back the same. A short valid scenario is also run: any fault it
+// meets names its line too, and the plug-in never misuses the host.
 #include <algorithm>
 #include <charconv>
 #include <set>
 #include <string>
 
 #include "fuzz/support/verdict.h"
-#include "sim/cli/scenario_file.h"
 #include "sim/scenario/runner.h"
+#include "sim/scenario_file/scenario_file.h"
+#include "sim/scenario_file/scenario_toml.h"
 
 namespace {
 
@@ -53,6 +55,23 @@ void expectHoldsTogether(const Scenario& s) {
       reportBrokenProperty("expectation span outside the run");
 }
 
+// The scenario as written again and read back: the same but for the lines of its tables.
+void expectWrittenAlike(const Scenario& scenario) {
+  Scenario again;
+  const std::string written = scenarioToml(scenario);
+  try {
+    again = parseScenario(written, source);
+  } catch (const ScenarioError& error) {
+    reportBrokenProperty("the writer's text does not read back: " + std::string(error.what()) +
+                         "\n" + written);
+  }
+  for (std::size_t i = 0; i < again.events.size() && i < scenario.events.size(); ++i)
+    again.events[i].line = scenario.events[i].line;
+  for (std::size_t i = 0; i < again.expectations.size() && i < scenario.expectations.size(); ++i)
+    again.expectations[i].line = scenario.expectations[i].line;
+  if (!(again == scenario)) reportBrokenProperty("the writer's text reads back changed:\n" + written);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   expectHoldsTogether(scenario);
+  expectWrittenAlike(scenario);
   if (scenario.frameCount() > 120) return 0; // longer runs only slow the fuzzer down
   const RunResult result = runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH});
   // Some faults show only as the run goes (a change to the vehicle of a player on foot): they

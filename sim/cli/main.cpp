@@ -16,10 +16,10 @@
 #include "quillon_version.h"
 #include "sim/cli/ini_check.h"
 #include "sim/cli/run_command.h"
-#include "sim/cli/scenario_file.h"
 #include "sim/cli/suggest.h"
 #include "sim/pics/pictures.h"
 #include "sim/report/page.h"
+#include "sim/scenario_file/scenario_file.h"
 #ifdef QUILLON_PLAY
 #include "sim/play/play.h"
 #endif
@@ -180,19 +180,18 @@ int main(int argc, char** argv) {
               "window, Ctrl+C or SIGTERM end the drive. Exit 2 without a display.");
   playApp->add_option("scenario", play.scenarioPath, "Scenario file whose world to start from")
       ->type_name("SCENARIO.toml");
-  UserPath playRecord, playTrace, playPlugin; // resolved before the drive's folder is entered
   playApp
-      ->add_option("--record", playRecord,
+      ->add_option("--record", play.options.record,
                    "Write the drive as a scenario file that quillon-sim run replays")
       ->type_name("OUT.toml");
   playApp
       ->add_flag("--expect-end", play.options.expectEnd,
                  "The recording ends with an expectation pinning the reserve, speed and switch")
       ->needs("--record");
-  playApp->add_option("--trace", playTrace, "Write every native call, as run does")
+  playApp->add_option("--trace", play.options.trace, "Write every native call, as run does")
       ->type_name("FILE.jsonl");
   playApp
-      ->add_option("--plugin", playPlugin,
+      ->add_option("--plugin", play.options.plugin,
                    std::string("The plug-in to load (default: ") + pluginFileName +
                        " beside quillon-sim)")
       ->type_name("PATH");
@@ -263,9 +262,7 @@ int main(int argc, char** argv) {
   }
 #ifdef QUILLON_PLAY
   if (*playApp) {
-    play.options.recordPath = playRecord.empty() ? "" : playRecord.fileText();
-    play.options.tracePath = playTrace.empty() ? "" : playTrace.fileText();
-    play.options.pluginPath = playPlugin.empty() ? defaultPluginPath() : playPlugin.fileText();
+    if (play.options.plugin.empty()) play.options.plugin = defaultPluginPath();
     return playCommand(play, std::cout, std::cerr);
   }
 #endif

@@ -14,7 +14,7 @@
 #include "sim/cli/interrupt.h"
 #include "sim/cli/junit.h"
 #include "sim/cli/report.h"
-#include "sim/cli/scenario_file.h"
+#include "sim/cli/run_setup.h"
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/pics/pictures.h"
@@ -22,6 +22,7 @@
 #include "sim/report/page_data.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/tracking.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace fs = std::filesystem;
 
@@ -209,8 +210,7 @@ public:
     }
     Scenario scenario;
     try {
-      scenario =
-          file.empty() ? parseScenario(demoScenarioText(), "demo.toml") : loadScenarioFile(file);
+      scenario = loadRunScenario(file);
     } catch (const ScenarioError& error) {
       std::cerr << error.what() << "\n";
       suite = {file, file, error.what(), {}};
@@ -360,9 +360,7 @@ int runCommand(const RunCommand& command) {
   if (files.empty()) files.push_back({}); // the demo
   if (!checkOptions(command, files.size(), snapshots, picturesUnavailable(), error))
     return usageError(error);
-  if (!fs::exists(command.plugin.file()))
-    return usageError("no plug-in at " + command.plugin.typed() +
-                      "; build it, or name it with --plugin PATH");
+  if (!checkPlugin(command.plugin, error)) return usageError(error);
 
   std::vector<JUnitSuite> suites;
   Totals totals;
@@ -394,18 +392,6 @@ int runCommand(const RunCommand& command) {
 PictureOption::PictureOption(std::string typed) : written(std::move(typed)) {
   if (const std::size_t equals = written.find('='); equals != std::string::npos)
     file = written.substr(equals + 1);
-}
-
-bool checkOutput(const std::string& option, const UserPath& path, std::string& error) {
-  if (path.empty()) return true;
-  const std::string& typed = path.typed();
-  std::error_code code;
-  if (!fs::is_directory(path.file().parent_path(), code))
-    error = option + " " + typed + ": the folder " + fs::path(typed).parent_path().string() +
-            " does not exist";
-  else if (fs::is_directory(path.file(), code))
-    error = option + " " + typed + ": that is a folder, not a file";
-  return error.empty();
 }
 
 int refuseBeforeWine(const RunCommand& command) {

@@ -36,7 +36,3 @@ int runCommand(const RunCommand& command);
 // For run --windows, before Wine starts: a refused option, or scenarios none of which loads, is
 // answered here as quillon-sim.exe would answer it (its exit code); -1 when Wine is needed.
 int refuseBeforeWine(const RunCommand& command);
-
-// An output file goes into a folder that exists: a mistyped folder is refused, not made. False
-// with a message naming the option.
-bool checkOutput(const std::string& option, const UserPath& path, std::string& error);

@@ -12,12 +12,12 @@
 #include <fstream>
 
 #include "sim/cli/report.h"
-#include "sim/cli/run_command.h"
-#include "sim/cli/scenario_file.h"
+#include "sim/cli/run_setup.h"
 #include "sim/play/input.h"
 #include "sim/play/recording.h"
 #include "sim/play/view.h"
 #include "sim/scenario/format.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace fs = std::filesystem;
 
@@ -84,13 +84,6 @@ Scenario liveScenario(const Scenario& start) {
   return live;
 }
 
-// Output paths that still hold once the run has gone into a directory of its own.
-PlayOptions absolutePaths(PlayOptions options) {
-  for (std::string* path : {&options.recordPath, &options.tracePath})
-    if (!path->empty()) *path = fs::absolute(*path).string();
-  return options;
-}
-
 std::string settingsState(const PluginFrame& plugin) {
   if (plugin.settingsFileFound) return plugin.settingsLoaded ? "quillon.ini read" : "quillon.ini";
   return plugin.settingsLoaded ? "quillon.ini gone (read before)" : "no quillon.ini";
@@ -99,10 +92,10 @@ std::string settingsState(const PluginFrame& plugin) {
 class LiveDrive {
 public:
   LiveDrive(const Scenario& start, const PlayOptions& options, std::ostream& out, std::ostream& err)
-      : start_(start), live_(liveScenario(start)), options_(absolutePaths(options)), out_(out),
-        err_(err), traceWriter_(trace_), run_(live_, {.pluginPath = options.pluginPath,
-                                                      .observer = &observers_,
-                                                      .recordCalls = !options.tracePath.empty()}),
+      : start_(start), live_(liveScenario(start)), options_(options), out_(out), err_(err),
+        traceWriter_(trace_), run_(live_, {.pluginPath = options.plugin.fileText(),
+                                           .observer = &observers_,
+                                           .recordCalls = !options.trace.empty()}),
         input_(InputMapper::forWorld(start)) {}
 
   int play();
@@ -137,10 +130,10 @@ private:
 };
 
 bool LiveDrive::openOutputs() {
-  if (!options_.tracePath.empty()) {
-    trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+  if (!options_.trace.empty()) {
+    trace_.open(options_.trace.file(), std::ios::binary | std::ios::trunc);
     if (!trace_) {
-      err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
+      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
       return false;
     }
     observers_.add(&traceWriter_);
@@ -238,8 +231,7 @@ void LiveDrive::show() {
   panel.time = sample.time;
   panel.frame = sample.frame;
   panel.paused = paused_;
-  panel.recording =
-      options_.recordPath.empty() ? "" : fs::path(options_.recordPath).filename().string();
+  panel.recording = options_.record.empty() ? "" : options_.record.file().filename().string();
   if (pad_) panel.pad = SDL_GameControllerName(pad_) ? SDL_GameControllerName(pad_) : "pad";
   window_->show({world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame},
                 panel);
@@ -287,25 +279,25 @@ int LiveDrive::finish() {
   if (!result.setupError.empty()) err_ << "quillon-sim: " << result.setupError << "\n";
   if (!result.pluginError.empty()) err_ << "quillon-sim: " << result.pluginError << "\n";
   out_ << "drive: " << frames << " frames, " << formatSeconds(start_.timeOf(frames)) << " s\n";
-  if (!options_.recordPath.empty() && frames > 0) {
+  if (!options_.record.empty() && frames > 0) {
     std::optional<EndState> end;
     if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
-    std::ofstream file(options_.recordPath, std::ios::binary | std::ios::trunc);
+    std::ofstream file(options_.record.file(), std::ios::binary | std::ios::trunc);
     file << recordingText(start_, recorded_, frames, end,
-                          fs::path(options_.recordPath).parent_path().string());
+                          options_.record.file().parent_path().string());
     file.close();
     if (!file) {
-      err_ << "quillon-sim: cannot write " << options_.recordPath << "\n";
+      err_ << "quillon-sim: cannot write " << options_.record.typed() << "\n";
       code = 2;
     } else {
-      out_ << "recorded: " << options_.recordPath << " (replay: quillon-sim run "
-           << options_.recordPath << ")\n";
+      out_ << "recorded: " << options_.record.typed() << " (replay: quillon-sim run "
+           << options_.record.typed() << ")\n";
     }
   }
-  if (!options_.tracePath.empty()) {
+  if (!options_.trace.empty()) {
     trace_.close();
     if (!trace_) {
-      err_ << "quillon-sim: cannot write " << options_.tracePath << "\n";
+      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
       code = 2;
     }
   }
@@ -315,19 +307,16 @@ int LiveDrive::finish() {
 // The world a drive starts from: the scenario's, or the demo's with quillon.ini as the release
 // installs it.
 std::optional<Scenario> startingWorld(const std::string& path, std::ostream& err) {
-  if (path.empty()) {
-    Scenario demo = parseScenario(demoScenarioText(), "demo.toml");
-    demo.ini = std::string(shippedIniText());
-    return demo;
-  }
   std::error_code code;
-  if (fs::is_directory(path, code)) {
+  if (!path.empty() && fs::is_directory(path, code)) {
     err << "quillon-sim play: " << path
         << " is a folder; play starts from one scenario file (run takes folders)\n";
     return std::nullopt;
   }
   try {
-    return loadScenarioFile(path);
+    Scenario start = loadRunScenario(path);
+    if (path.empty()) start.ini = std::string(shippedIniText());
+    return start;
   } catch (const ScenarioError& error) {
     err << error.what() << "\n";
     return std::nullopt;
@@ -341,11 +330,8 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
   if (!start) return 2;
   const PlayOptions& o = command.options;
   std::string error;
-  if (!fs::exists(o.pluginPath))
-    error = "no plug-in at " + o.pluginPath + "; build it, or name it with --plugin PATH";
-  if (error.empty()) checkOutput("--record", o.recordPath, error);
-  if (error.empty()) checkOutput("--trace", o.tracePath, error);
-  if (!error.empty()) {
+  if (!checkPlugin(o.plugin, error) || !checkOutput("--record", o.record, error) ||
+      !checkOutput("--trace", o.trace, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }

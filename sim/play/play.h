@@ -4,13 +4,15 @@
 #include <ostream>
 #include <string>
 
+#include "sim/core/user_path.h"
 #include "sim/scenario/scenario.h"
 
+// Paths as typed, each resolved when given: the drive runs in a folder of its own.
 struct PlayOptions {
-  std::string pluginPath;
-  std::string recordPath; // the drive as a scenario file; none when empty
+  UserPath plugin;
+  UserPath record;        // the drive as a scenario file; none when empty
   bool expectEnd = false; // the recording pins the end state in an expectation
-  std::string tracePath;  // every native call, as quillon-sim run --trace writes it
+  UserPath trace;         // every native call, as quillon-sim run --trace writes it
 };
 
 struct PlayCommand {

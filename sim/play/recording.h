@@ -15,10 +15,12 @@ struct EndState {
   std::optional<float> speed; // m/s; none on foot
 };
 
-// TOML with the keys of hand-written files. `start` gives the world (vehicles, player,
-// quillon.ini, clock, screen); `events` hold their frame's start time in `at`, in the order they
-// acted; the drive lasted `frames` frames. Events at or past that frame are left out: no frame
-// saw them. An iniFile is named by its path from `folder`, the recording's (as it is when empty).
+// TOML with the keys of hand-written files, written by the scenario file writer: each time as the
+// shortest text naming its frame, the end state to a thousandth. `start` gives the world
+// (vehicles, player, quillon.ini, clock, screen); `events` hold their frame's start time in `at`,
+// in the order they acted; the drive lasted `frames` frames. Events at or past that frame are left
+// out: no frame saw them. An iniFile is named by its path from `folder`, the recording's (as it
+// is when empty).
 std::string recordingText(const Scenario& start, const std::vector<ScenarioEvent>& events,
                           std::uint64_t frames, const std::optional<EndState>& end,
                           const std::string& folder = {});

@@ -1,5 +1,5 @@
 // sim/report/report_command.cpp - `quillon-sim report EVENTS.jsonl -o FILE.html`.
-#include "sim/cli/run_command.h"
+#include "sim/cli/run_setup.h"
 #include "sim/report/page.h"
 
 int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,

@@ -15,6 +15,7 @@ struct VehicleSetup {
   bool inAir = false;
   bool onAllWheels = true;
   float cruiseSpeed = 25.0f; // m/s, what the throttle pulls toward
+  bool operator==(const VehicleSetup&) const = default;
 };
 
 // One thing that happens at a time. Every set field acts, in the order of the fields below.
@@ -35,7 +36,6 @@ struct ScenarioEvent {
   std::optional<bool> inAir, onAllWheels;
   std::optional<bool> throttle, brake;
   std::optional<std::pair<int, int>> resolution;
-
   bool operator==(const ScenarioEvent&) const = default;
 };
 
@@ -46,6 +46,7 @@ struct ArgumentCheck {
   std::pair<double, double> range{}; // inclusive, for numbers
   bool flag = false;
   std::string text; // the argument contains it
+  bool operator==(const ArgumentCheck&) const = default;
 };
 
 // What must hold at one time, or in every frame of a span (state checks, noBanner, noStatus,
@@ -62,6 +63,7 @@ struct Expectation {
   std::string native;                             // the native count and args are about
   std::optional<std::pair<double, double>> count; // its calls over the span, inclusive
   std::vector<ArgumentCheck> args; // one per argument, every call; empty: any arguments
+  bool operator==(const Expectation&) const = default;
 };
 
 struct Scenario {
@@ -86,6 +88,7 @@ struct Scenario {
   std::uint64_t frameAt(double seconds) const;     // first frame starting at or after a time
   std::uint64_t lastFrameBy(double seconds) const; // last frame starting at or before a time
   double timeOf(std::uint64_t frame) const { return frame * frameMs / 1000.0; }
+  bool operator==(const Scenario&) const = default; // source and lines too
 };
 
 // Key names a scenario may use: F1-F12, NUMPAD0-NUMPAD9, SHIFT, A-Z, 0-9.

@@ -1,23 +1,42 @@
 // sim/sweep/generator.cpp - seeded random scenarios, valid by construction, and the scenario
-// around one quillon.ini.
+// around one quillon.ini: each built as a Scenario and written by the scenario file writer.
 #include "sim/sweep/generator.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
-#include <sstream>
+#include <tuple>
+#include <utility>
 
+#include "sim/scenario_file/scenario_toml.h"
 #include "sim/sweep/random.h"
 
 namespace {
 
-// Numbers as TOML reads them back exactly: at most three decimals, so both builds start from
-// the same value.
-std::string number(double value) {
+// A number to a thousandth, as a hand-written file would give it.
+double thousandths(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
+  return std::strtod(text, nullptr);
+}
+float thousandthsFloat(double value) { return static_cast<float>(thousandths(value)); }
+
+// "F5", "SHIFT", "A", or a code such as "0x11".
+std::uint32_t keyCode(const std::string& key) {
+  std::uint32_t code = 0;
+  if (key.starts_with("0x"))
+    return static_cast<std::uint32_t>(std::strtoul(key.c_str(), nullptr, 16));
+  keyCodeFromName(key, code);
+  return code;
+}
+
+std::vector<std::uint32_t> keyCodes(const std::vector<std::string>& keys) {
+  std::vector<std::uint32_t> codes;
+  for (const std::string& key : keys)
+    codes.push_back(keyCode(key));
+  return codes;
 }
 
 const std::vector<std::string> activationKeys = {"F1",      "F5",      "F9",     "F12",
@@ -69,7 +88,7 @@ public:
     const double lastEvent = duration_ - frameMs_ / 1000.0 - 0.01; // on a frame of the run
     while ((at += step()) < lastEvent)
       writeEvent(at);
-    return out_.str();
+    return scenarioToml(s_, {.comment = "a random drive", .name = false});
   }
 
 private:
@@ -82,19 +101,19 @@ private:
                                         8,           50,          250};
     frameMs_ = random_.pick(frames);
     duration_ = random_.chance(5) ? random_.between(30, 240) : random_.between(3, 30);
-    out_ << "# a random drive\nduration = " << number(duration_)
-         << "\nframeMs = " << number(frameMs_) << "\n";
+    s_.duration = thousandths(duration_);
+    s_.frameMs = thousandths(frameMs_);
     if (random_.chance(4))
-      out_ << "startTick = " << (4294967295u - random_.below(20000)) << "\n";
+      s_.startTick = 4294967295u - random_.below(20000);
     else if (random_.chance(6))
-      out_ << "startTick = " << random_.below(8000) << "\n";
+      s_.startTick = random_.below(8000);
     if (random_.chance(6)) {
-      const std::vector<std::string> sizes = {"[1920, 1080]", "[1, 1]", "[800, 600]",
-                                              "[16384, 16384]", "[3840, 1080]"};
-      out_ << "resolution = " << random_.pick(sizes) << "\n";
+      const std::vector<std::pair<int, int>> sizes = {
+          {1920, 1080}, {1, 1}, {800, 600}, {16384, 16384}, {3840, 1080}};
+      std::tie(s_.screenWidth, s_.screenHeight) = random_.pick(sizes);
     }
     if (!random_.chance(5)) {
-      out_ << "ini = " << tomlString(randomIni(random_)) << "\n";
+      s_.ini = randomIni(random_);
       state_.iniThere = true;
     }
   }
@@ -104,83 +123,85 @@ private:
     for (int i = 0; i < count; ++i) {
       const std::string name = "v" + std::to_string(i);
       state_.vehicles.push_back(name);
-      out_ << "\n[[vehicle]]\nname = \"" << name << "\"\nkind = \"" << random_.pick(kinds)
-           << "\"\nspeed = " << number(random_.between(0, 60))
-           << "\ncruiseSpeed = " << number(random_.between(0, 90)) << "\n";
-      if (random_.chance(8)) out_ << "inAir = true\n";
-      if (random_.chance(8)) out_ << "onAllWheels = false\n";
+      VehicleSetup& v = s_.vehicles.emplace_back();
+      v.name = name;
+      parseVehicleKind(random_.pick(kinds), v.kind);
+      v.speed = thousandthsFloat(random_.between(0, 60));
+      v.cruiseSpeed = thousandthsFloat(random_.between(0, 90));
+      if (random_.chance(8)) v.inAir = true;
+      if (random_.chance(8)) v.onAllWheels = false;
     }
-    out_ << "\n[player]\n";
     if (!random_.chance(4)) {
       state_.in = state_.last = random_.pick(state_.vehicles);
-      out_ << "vehicle = \"" << *state_.in << "\"\n";
+      s_.startVehicle = *state_.in;
     }
-    if (random_.chance(12)) out_ << "dead = true\n", state_.dead = true;
-    if (random_.chance(2)) out_ << "throttle = true\n", state_.throttle = true;
+    if (random_.chance(12)) s_.startDead = state_.dead = true;
+    if (random_.chance(2)) s_.throttle = state_.throttle = true;
   }
 
   // One to three actions that can stand together; the loader acts them in its own order, so
   // those whose validity depends on one another (getting in, dying) come one per event.
   void writeEvent(double at) {
-    out_ << "\n[[event]]\nat = " << number(at) << "\n";
-    const auto empty = out_.tellp();
+    ScenarioEvent& e = s_.events.emplace_back();
+    e.at = thousandths(at);
     const int actions = random_.chance(3) ? 1 + random_.below(3) : 1;
     std::set<std::string> used;
     for (int i = 0; i < actions; ++i)
-      action(used);
-    if (out_.tellp() == empty) out_ << "keyTap = \"F5\"\n"; // an event must do something
+      action(e, used);
+    ScenarioEvent nothing;
+    nothing.at = e.at;
+    if (e == nothing) e.keysTapped = {keyCode("F5")}; // an event must do something
   }
 
-  void action(std::set<std::string>& used) {
+  void action(ScenarioEvent& e, std::set<std::string>& used) {
     const auto once = [&](const char* key) { return used.insert(key).second; };
     switch (random_.below(14)) {
     case 0:
     case 1:
-      if (once("keyTap")) tap(random_.chance(3) ? random_.pick(activationKeys) : "F5");
+      if (once("keyTap")) tap(e, random_.chance(3) ? random_.pick(activationKeys) : "F5");
       break;
     case 2:
     case 3:
-      if (once("keyDown") && !used.count("keyUp")) keysDown();
+      if (once("keyDown") && !used.count("keyUp")) keysDown(e);
       break;
     case 4:
-      if (once("keyUp") && !used.count("keyDown")) keysUp();
+      if (once("keyUp") && !used.count("keyDown")) keysUp(e);
       break;
     case 5:
-      if (once("controls")) controls();
+      if (once("controls")) controls(e);
       break;
     case 6:
     case 7:
-      if (used.empty()) player(used);
+      if (used.empty()) player(e, used);
       break;
     case 8:
     case 9:
-      if (once("vehicle")) vehicleChange();
+      if (once("vehicle")) vehicleChange(e);
       break;
     case 10:
-      if (once("throttle")) out_ << "throttle = " << flip(state_.throttle) << "\n";
+      if (once("throttle")) e.throttle = flip(state_.throttle);
       break;
     case 11:
-      if (once("brake")) out_ << "brake = " << flip(state_.brake) << "\n";
+      if (once("brake")) e.brake = flip(state_.brake);
       break;
     case 12:
-      if (once("ini")) iniChange();
+      if (once("ini")) iniChange(e);
       break;
     default:
       if (once("resolution") && random_.chance(3))
-        out_ << "resolution = [" << 1 + random_.below(2560) << ", " << 1 + random_.below(1440)
-             << "]\n";
+        e.resolution = std::pair<int, int>{1 + random_.below(2560), 1 + random_.below(1440)};
       break;
     }
   }
 
-  void tap(const std::string& key) {
-    out_ << "keyTap = \"" << key << "\"\n";
+  void tap(ScenarioEvent& e, const std::string& key) {
+    e.keysTapped = {keyCode(key)};
     state_.keysHeld.erase(key); // its release 50 ms on ends a hold too
   }
 
-  static const char* flip(bool& value) { return (value = !value) ? "true" : "false"; }
+  static bool flip(bool& value) { return value = !value; }
 
-  void keysDown() {
+  void keysDown(ScenarioEvent& e) {
     std::vector<std::string> down;
     for (const char* key : {"SHIFT", "W"})
       if (!state_.keysHeld.count(key) && !random_.chance(3)) down.push_back(key);
@@ -190,31 +211,24 @@ private:
       if (!state_.keysHeld.count(other) && std::find(down.begin(), down.end(), other) == down.end())
         down.push_back(other);
     }
-    if (!down.empty()) out_ << "keyDown = " << keyList(down) << "\n";
+    e.keysDown = keyCodes(down);
     state_.keysHeld.insert(down.begin(), down.end());
   }
 
-  void keysUp() {
+  void keysUp(ScenarioEvent& e) {
     std::vector<std::string> up;
     for (const std::string& key : state_.keysHeld)
       if (!random_.chance(3)) up.push_back(key);
-    if (!up.empty()) out_ << "keyUp = " << keyList(up) << "\n";
+    e.keysUp = keyCodes(up);
     for (const std::string& key : up)
       state_.keysHeld.erase(key);
   }
 
-  static std::string keyList(const std::vector<std::string>& keys) {
-    std::string list = "[";
-    for (const std::string& key : keys)
-      list += (list.size() > 1 ? ", " : "") + (key.starts_with("0x") ? key : "\"" + key + "\"");
-    return list + "]";
-  }
-
-  void controls() {
+  void controls(ScenarioEvent& e) {
     const int control = random_.chance(4) ? random_.pick(std::vector<int>{21, 71, 72, 189})
                                           : 190 + random_.below(2);
     const bool held = state_.controlsHeld.count(control);
-    out_ << (held ? "controlUp = " : "controlDown = ") << control << "\n";
+    (held ? e.controlsUp : e.controlsDown).push_back(control);
     if (held)
       state_.controlsHeld.erase(control);
     else
@@ -222,73 +236,70 @@ private:
   }
 
   // Getting in, out, across, dying and coming back: only what the player's state allows.
-  void player(std::set<std::string>& used) {
+  void player(ScenarioEvent& e, std::set<std::string>& used) {
     used.insert("player");
     if (state_.dead) {
-      out_ << "respawn = true\n"; // alive again, on foot
+      e.respawn = true; // alive again, on foot
       state_.dead = false;
       state_.in.reset();
       return;
     }
     if (random_.chance(6)) {
-      out_ << "die = true\n";
+      e.die = true;
       state_.dead = true;
       return;
     }
     if (!state_.in) {
       state_.in = state_.last = random_.pick(state_.vehicles);
-      out_ << "enter = \"" << *state_.in << "\"\n";
+      e.enter = *state_.in;
     } else if (random_.chance(3) && state_.vehicles.size() > 1) {
       std::string other;
       do
         other = random_.pick(state_.vehicles);
       while (other == *state_.in);
       state_.in = state_.last = other;
-      out_ << "switchTo = \"" << other << "\"\n";
+      e.switchTo = other;
     } else {
-      out_ << "leave = true\n";
+      e.leave = true;
       state_.in.reset();
     }
   }
 
   // Changes to a vehicle, named unless it is the one the player has.
-  void vehicleChange() {
-    if (!state_.last || random_.chance(4))
-      out_ << "vehicle = \"" << random_.pick(state_.vehicles) << "\"\n";
+  void vehicleChange(ScenarioEvent& e) {
+    if (!state_.last || random_.chance(4)) e.vehicle = random_.pick(state_.vehicles);
     switch (random_.below(4)) {
     case 0:
-      out_ << "speed = "
-           << number(random_.chance(5)
-                         ? random_.pick(std::vector<double>{0, 0.5, 1, 1.001, 83.333, 400})
-                         : random_.between(0, 90))
-           << "\n";
+      e.speed = thousandthsFloat(
+          random_.chance(5) ? random_.pick(std::vector<double>{0, 0.5, 1, 1.001, 83.333, 400})
+                            : random_.between(0, 90));
       break;
     case 1:
-      out_ << "cruiseSpeed = " << number(random_.between(0, 120)) << "\n";
+      e.cruiseSpeed = thousandthsFloat(random_.between(0, 120));
       break;
     case 2:
-      out_ << "inAir = " << (random_.chance(2) ? "true" : "false") << "\n";
+      e.inAir = random_.chance(2);
       break;
     default:
-      out_ << "onAllWheels = " << (random_.chance(2) ? "true" : "false") << "\n";
+      e.onAllWheels = random_.chance(2);
       break;
     }
   }
 
-  void iniChange() {
+  void iniChange(ScenarioEvent& e) {
     if (state_.iniThere && random_.chance(2)) {
-      out_ << "removeIni = true\n";
+      e.removeIni = true;
       state_.iniThere = false;
       return;
     }
-    out_ << "ini = " << tomlString(randomIni(random_)) << "\n";
+    e.ini = randomIni(random_);
     state_.iniThere = true;
   }
 
   SeededRandom random_;
   Tracked state_;
-  std::ostringstream out_;
-  double frameMs_ = 0, duration_ = 0;
+  Scenario s_;
+  double frameMs_ = 0, duration_ = 0; // as drawn; the scenario's are to a thousandth
 };
 
 } // namespace
@@ -336,74 +347,60 @@ const std::vector<std::string>& oddMaxVelValues() {
 
 namespace {
 
-// iniLine says where quillon.ini comes from: ini = "..." or iniFile = "...".
-std::string driveAround(std::string_view name, const std::string& iniLine) {
-  std::ostringstream out;
-  out << "name = " << tomlString(name) << "\nduration = 24.0\n"
-      << iniLine << R"(
-
-[[vehicle]]
-name = "car"
-speed = 5.0
-cruiseSpeed = 120.0
-
-[[vehicle]]
-name = "heli"
-kind = "heli"
-speed = 30.0
-
-[player]
-vehicle = "car"
-throttle = true
-)";
+// A drive around quillon.ini as `scenario` has it (ini or iniFile).
+std::string driveAround(Scenario scenario) {
+  scenario.duration = 24.0;
+  scenario.vehicles = {{.name = "car", .speed = 5.0f, .cruiseSpeed = 120.0f},
+                       {.name = "heli", .kind = VehicleKind::Heli, .speed = 30.0f}};
+  scenario.startVehicle = "car";
+  scenario.throttle = true;
+  const auto event = [&](double at) -> ScenarioEvent& {
+    ScenarioEvent& e = scenario.events.emplace_back();
+    e.at = at;
+    return e;
+  };
+  const std::vector<std::uint32_t> shiftW = keyCodes({"SHIFT", "W"});
   // Every key the file may name is tapped, so whichever it names switches on; then Shift+W,
   // Shift alone and the pad boost at speeds rising past any cap; in the heli; after the file is
   // gone.
   for (int i = 0; i < 22; ++i)
-    out << "\n[[event]]\nat = " << number(0.3 + 0.2 * i) << "\nkeyTap = \""
-        << (i < 12 ? "F" + std::to_string(i + 1) : "NUMPAD" + std::to_string(i - 12)) << "\"\n";
-  const char* events[] = {
-      "at = 5.0\nkeyDown = [\"SHIFT\", \"W\"]",
-      "at = 7.0\nkeyUp = \"W\"",
-      "at = 9.0\nkeyUp = \"SHIFT\"\ncontrolDown = 191",
-      "at = 11.0\ncontrolUp = 191\nspeed = 90.0",
-      "at = 11.5\nkeyDown = [\"SHIFT\", \"W\"]",
-      "at = 13.0\nswitchTo = \"heli\"",
-      "at = 15.0\nkeyUp = [\"SHIFT\", \"W\"]\nremoveIni = true",
-      "at = 17.0\nkeyTap = \"F5\"",
-      "at = 19.0\nkeyDown = [\"SHIFT\", \"W\"]\nswitchTo = \"car\"",
-      "at = 22.0\nkeyUp = [\"SHIFT\", \"W\"]\ncontrolDown = [190, 191]",
-  };
-  for (const char* event : events)
-    out << "\n[[event]]\n" << event << "\n";
-  return out.str();
+    event(thousandths(0.3 + 0.2 * i)).keysTapped = {
+        keyCode(i < 12 ? "F" + std::to_string(i + 1) : "NUMPAD" + std::to_string(i - 12))};
+  event(5.0).keysDown = shiftW;
+  event(7.0).keysUp = keyCodes({"W"});
+  ScenarioEvent& shiftUp = event(9.0);
+  shiftUp.keysUp = keyCodes({"SHIFT"});
+  shiftUp.controlsDown = {191};
+  ScenarioEvent& faster = event(11.0);
+  faster.controlsUp = {191};
+  faster.speed = 90.0f;
+  event(11.5).keysDown = shiftW;
+  event(13.0).switchTo = "heli";
+  ScenarioEvent& gone = event(15.0);
+  gone.keysUp = shiftW;
+  gone.removeIni = true;
+  event(17.0).keysTapped = keyCodes({"F5"});
+  ScenarioEvent& back = event(19.0);
+  back.keysDown = shiftW;
+  back.switchTo = "car";
+  ScenarioEvent& last = event(22.0);
+  last.keysUp = shiftW;
+  last.controlsDown = {190, 191};
+  return scenarioToml(scenario);
 }
 
 } // namespace
 
 std::string iniScenario(std::string_view name, std::string_view iniText) {
-  return driveAround(name, "ini = " + tomlString(iniText));
+  Scenario scenario;
+  scenario.name = name;
+  scenario.ini = std::string(iniText);
+  return driveAround(std::move(scenario));
 }
 
 std::string iniFileScenario(std::string_view name, std::string_view iniPath) {
-  return driveAround(name, "iniFile = " + tomlString(iniPath));
-}
-
-std::string tomlString(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20 || c >= 0x7F) { // a byte past ASCII as the Latin-1 letter it would be
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  Scenario scenario;
+  scenario.name = name;
+  scenario.iniFile = std::string(iniPath);
+  return driveAround(std::move(scenario));
 }

@@ -20,7 +20,3 @@ std::string iniFileScenario(std::string_view name, std::string_view iniPath);
 // maxVel values on which C runtimes differ: hexadecimal, infinity and nan words, overflow,
 // exponent letters, commas, blanks, long digit strings, denormals.
 const std::vector<std::string>& oddMaxVelValues();
-
-// The text as a TOML basic string, quotes included; a byte past ASCII is written as the Latin-1
-// character of that number (TOML holds only UTF-8).
-std::string tomlString(std::string_view text);

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "host/keys.h"
-#include "sim/cli/scenario_file.h"
 #include "sim/core/driven_host.h"
 #include "sim/core/plugin_frame.h"
 #include "sim/scenario/runner.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "testkit/frame_rules.h"
 
 namespace fs = std::filesystem;

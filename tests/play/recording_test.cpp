@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "host/keys.h"
-#include "sim/cli/scenario_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace {
 

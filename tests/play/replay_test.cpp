@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "sim/cli/report.h"
-#include "sim/cli/scenario_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/input.h"
 #include "sim/play/recording.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace fs = std::filesystem;
 

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/core/child_process.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/recording.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "testkit/shell.h"
 
 namespace fs = std::filesystem;

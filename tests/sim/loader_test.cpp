@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/keys.h"
-#include "sim/cli/scenario_file.h"
+#include "sim/scenario_file/scenario_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "sim/cli/scenario_file.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "sim/report/page_data.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <regex>
 #include <sstream>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/pics/draw.h"
 #include "sim/pics/hud_picture.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "quillon_version.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "sim/cli/report.h"
-#include "sim/cli/scenario_file.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "quillon_version.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "sim/cli/scenario_file.h"
 #include "sim/scenario/runner.h"
+#include "sim/scenario_file/scenario_file.h"
 #include "sim/sweep/compare.h"
 #include "sim/sweep/generator.h"
 

@@ -1,4 +1,5 @@
-// sim/cli/scenario_file.h - reads a scenario from TOML; every fault is reported as file:line.
+// sim/scenario_file/scenario_file.h - reads a scenario from TOML; every fault is reported as
+// file:line. Its writer is scenario_toml.h.
 #pragma once
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
-// sim/cli/scenario_file.cpp - TOML scenario loader: typed keys, unknown keys refused, times and
-// names checked against the rest of the file.
-#include "sim/cli/scenario_file.h"
+// sim/scenario_file/scenario_file.cpp - TOML scenario loader: typed keys, unknown keys refused,
+// times and names checked against the rest of the file.
+#include "sim/scenario_file/scenario_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +17,6 @@
 #include "sim/core/catalogue.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
-#include "sim/scenario/runner.h"
 
 namespace fs = std::filesystem;
 

@@ -332,17 +332,35 @@ bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck&
   }
   check = IniCheck{};
   if (!readThroughPlugin(file, pluginPath, check.settings, error)) return false;
-  Warnings warnings;
-  Layout layout(warnings);
-  if (!walkProfile(read.c_str(), [&](const ProfileLine& line) { layout.see(line); })) {
+  if (!explainIni(read, check)) {
     error = "cannot read " + path;
     return false;
   }
+  return true;
+}
+
+bool explainIni(const std::string& file, IniCheck& check) {
+  Warnings warnings;
+  Layout layout(warnings);
+  if (!walkProfile(file.c_str(), [&](const ProfileLine& line) { layout.see(line); }))
+    return false;
   // Given a bare file name, Windows' profile calls look in the Windows directory: the file is
   // read by its absolute path, as the plug-in's own .\quillon.ini names its folder.
-  Values(read, layout, check.settings, warnings).check();
+  Values(file, layout, check.settings, warnings).check();
   warnings.finish(check);
   return true;
+}
+
+std::vector<std::string> iniWarningTexts(const std::string& file, const Settings& settings) {
+  IniCheck check{settings, {}, {}};
+  if (!explainIni(file, check)) return {};
+  std::vector<std::string> texts;
+  for (const IniWarning& warning : check.warnings)
+    texts.push_back((warning.line ? "line " + std::to_string(warning.line) + ": " : std::string()) +
+                    warning.message);
+  for (const std::string& unsaid : check.unsaid)
+    texts.push_back(unsaid + " not shown");
+  return texts;
 }
 
 int runIniCommand(const UserPath& file, const std::string& pluginPath, bool json,

@@ -25,6 +25,12 @@ struct IniCheck {
 bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck& check,
                   std::string& error);
 
+// The warnings alone for a file the plug-in read into check.settings; false when it cannot be read.
+bool explainIni(const std::string& file, IniCheck& check);
+// The same as lines of text ("line 3: maxVel = ..."), for the timeline of a run that read the file;
+// none when there is nothing to say or the file cannot be read.
+std::vector<std::string> iniWarningTexts(const std::string& file, const Settings& settings);
+
 // The command: settings on out (plain or one JSON object), warnings on err. 0, or 2 when the
 // file cannot be read or the plug-in cannot run.
 int runIniCommand(const UserPath& file, const std::string& pluginPath, bool json,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 
+#include "sim/cli/ini_check.h"
 #include "sim/cli/interrupt.h"
 #include "sim/cli/junit.h"
 #include "sim/cli/report.h"
@@ -278,7 +279,8 @@ private:
 
     ScenarioRun run(scenario, {.pluginPath = c_.plugin.fileText(),
                                .observer = &observers,
-                               .recordCalls = !c_.trace.empty() || pageData});
+                               .recordCalls = !c_.trace.empty() || pageData,
+                               .explainSettings = iniWarningTexts});
     if (run.start()) { // a plug-in that cannot load says so without a heading above it
       if (!c_.quiet) printHeading(std::cout, scenario);
       std::cout.flush(); // the run has begun, for whoever waits on its output

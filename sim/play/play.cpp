@@ -2,6 +2,8 @@
 // frame, one plug-in pass a frame paced in real time, the window, and the recording at the end.
 #include "sim/play/play.h"
 
+#include "sim/cli/ini_check.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -95,7 +97,8 @@ public:
       : start_(start), live_(liveScenario(start)), options_(options), out_(out), err_(err),
         traceWriter_(trace_), run_(live_, {.pluginPath = options.plugin.fileText(),
                                            .observer = &observers_,
-                                           .recordCalls = !options.trace.empty()}),
+                                           .recordCalls = !options.trace.empty(),
+                                           .explainSettings = iniWarningTexts}),
         input_(InputMapper::forWorld(start)) {}
 
   int play();

@@ -57,6 +57,12 @@ void EventPlayer::sendKey(std::uint32_t code, bool down, double nowMs) {
                                  [&](const auto& entry) { return entry.first == code; });
   if (down && held == heldKeys_.end()) heldKeys_.push_back({code, nowMs + repeatDelayMs});
   if (!down && held != heldKeys_.end()) heldKeys_.erase(held);
+  if (!down) released_.push_back(code);
+}
+
+bool EventPlayer::isHeld(std::uint32_t code) const {
+  return std::any_of(heldKeys_.begin(), heldKeys_.end(),
+                     [&](const auto& entry) { return entry.first == code; });
 }
 
 void EventPlayer::deliverKeysDue(double nowMs) {

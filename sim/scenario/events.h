@@ -21,6 +21,8 @@ public:
   bool apply(const ScenarioEvent& event, double nowMs, std::string& said, std::string& error);
   // Tap releases and auto-repeats that are due before the frame that starts at nowMs.
   void deliverKeysDue(double nowMs);
+  bool isHeld(std::uint32_t code) const; // down, and not let go since
+  std::vector<std::uint32_t> takeReleased() { return std::exchange(released_, {}); } // since last
 
 private:
   bool applyIni(const ScenarioEvent& e, std::vector<std::string>& said, std::string& error);
@@ -39,6 +41,7 @@ private:
   TempDir& directory_;
   std::vector<std::pair<std::uint32_t, double>> heldKeys_;   // key, next repeat (ms)
   std::vector<std::pair<double, std::uint32_t>> pendingUps_; // tap releases: when, key
+  std::vector<std::uint32_t> released_;                      // keys let go, not yet taken
 };
 
 // quillon.ini in the run's directory becomes this text, or a copy of this file.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/keys.h"
 #include "sim/core/driven_host.h"
 #include "sim/core/temp_dir.h"
 #include "sim/scenario/events.h"
@@ -29,6 +30,14 @@ RunOptions withAbsolutePlugin(RunOptions options) {
   return options;
 }
 
+// The options' settings explainer, pointed at the run's own quillon.ini.
+TimelineTracker::Explain explainer(const RunOptions& options, const TempDir& directory) {
+  if (!options.explainSettings) return {};
+  return [&options, &directory](const Settings& settings) {
+    return options.explainSettings((directory.path() / "quillon.ini").string(), settings);
+  };
+}
+
 } // namespace
 
 class ScenarioRun::Impl {
@@ -37,11 +46,35 @@ public:
       : scenario_(scenario), options_(withAbsolutePlugin(options)),
         host_(makeDrivenHost({.frameMs = scenario.frameMs, .startTick = scenario.startTick})),
         world_(host_->world()), events_(scenario, *host_, directory_),
-        timeline_(scenario, [this](const TimelineEntry& entry) { emit(entry); }),
+        timeline_(scenario, [this](const TimelineEntry& entry) { emit(entry); },
+                  explainer(options_, directory_)),
         checker_(scenario), frames_(scenario.frameCount()) {}
 
   bool start();
   bool step();
+  // The plug-in counts a release of its key for 100 ms: a frame that long hides a tap from it.
+  void noteMissedRelease() {
+    const std::uint32_t key = sample_.settings ? sample_.settings->activationKey : keyF5;
+    const std::uint32_t since = std::exchange(lastTick_, sample_.tick);
+    const std::vector<std::uint32_t> released = events_.takeReleased();
+    if (sample_.modActive || std::find(released.begin(), released.end(), key) == released.end() ||
+        sample_.tick - since < 100)
+      return;
+    timeline_.add({sample_.time, sample_.frame, "missed",
+                   "key " + keyName(key) + " released, but the plug-in's next look came " +
+                       std::to_string(sample_.tick - since) +
+                       " ms later, past the 100 ms it counts a release for: the tap is missed "
+                       "(frames this long hide taps)",
+                   false,
+                   {{"key", std::to_string(key)}, {"ms", std::to_string(sample_.tick - since)}}});
+  }
+  // The player holds what boosts, by the settings the plug-in has: the keys, or the pad's 191.
+  bool boostHeld() const {
+    const bool useW = sample_.settings ? sample_.settings->useWKey : Settings{}.useWKey;
+    const auto& pad = world_.controlsHeld;
+    return (events_.isHeld(keyShift) && (!useW || events_.isHeld(keyW))) ||
+           std::find(pad.begin(), pad.end(), 191) != pad.end();
+  }
   bool act(const ScenarioEvent& event) {
     if (!started_ || stopped_) return false;
     return stopUnless(apply(event, frame_ * scenario_.frameMs, scenario_.timeOf(frame_)));
@@ -69,6 +102,7 @@ private:
 
   const Scenario& scenario_;
   RunOptions options_;
+  std::uint32_t lastTick_ = 0; // the clock a key message sent before this frame carries
   TempDir directory_{TempDir::Enter, "quillon-sim"}; // before the host: the plug-in goes first
   std::unique_ptr<DrivenHost> host_;
   World& world_;
@@ -181,6 +215,7 @@ bool ScenarioRun::Impl::start() {
   host_->natives().logging = options_.recordCalls || expectsCalls(scenario_);
   result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
   timeline_.add(startEntry());
+  lastTick_ = scenario_.startTick;
   return true;
 }
 
@@ -209,7 +244,8 @@ bool ScenarioRun::Impl::step() {
   const std::vector<CallRecord>& calls = host_->natives().log;
   if (options_.observer) options_.observer->onFrame(sample_, world_, calls);
   checker_.onFrame(sample_, world_, calls);
-  timeline_.onFrame(sample_, world_);
+  noteMissedRelease();
+  timeline_.onFrame(sample_, world_, boostHeld());
   host_->natives().log.clear();
   if (options_.keepHistory) result_.samples.push_back(sample_);
   ++frame_;

@@ -2,6 +2,7 @@
 // what it did as it happens: a record per frame, a readable timeline and the expectations that
 // failed. A run can be driven a frame at a time (and acted on live) or run to its end.
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ struct RunOptions {
   FrameObserver* observer = nullptr;
   bool recordCalls = true;  // the observer reads the call log; expectations on calls need it too
   bool keepHistory = false; // every sample and the whole timeline in the result: grows with the run
+  // What to say of the settings file the plug-in has just read (quillon-sim ini's warnings), for
+  // the timeline; none when unset.
+  std::function<std::vector<std::string>(const std::string& file, const Settings&)> explainSettings;
 };
 
 

@@ -28,10 +28,35 @@ TimelineEntry entry(double time, std::uint64_t frame, const char* kind, std::str
   return {time, frame, kind, std::move(text), false, {}};
 }
 
+constexpr const char* aboveMaxVel = "above maxVel";
+
+// Why a boost the player holds gets no step this frame, as the plug-in's own tests decide it;
+// empty when it got one, is not held, or is no boost at all (off, on foot, dead).
+std::string refusal(const PluginFrame& s, const World& world, bool boostHeld) {
+  const SimVehicle* v = world.playerVehicle();
+  if (!boostHeld || !s.modActive || s.boostSteps > 0 || !v || world.playerDead) return {};
+  // The plug-in's loop does not come round while it posts its banner or shows the missing
+  // file's message.
+  if (!s.banner.empty()) return "the banner is up, and the plug-in's loop waits for it to end";
+  if (!s.settingsFileFound)
+    return "quillon.ini is missing: the plug-in's loop shows its message for a second at a time";
+  const Settings settings = s.settings.value_or(Settings{});
+  if (!settings.allVehicles && v->kind != VehicleKind::Car && v->kind != VehicleKind::Bike)
+    return std::string("in a ") + vehicleKindName(v->kind) + ", which allVehicles=0 leaves out";
+  const float speed = s.speedAtStart.value_or(v->speed);
+  if (!(s.boostLevel > 1.0f)) return "reserve empty";
+  if (!(speed > 1.0f)) return "standing still";
+  if (v->inAir) return "in the air";
+  if (!v->onAllWheels) return "not on all wheels";
+  if (settings.maxVel < speed * 3.6f)
+    return std::string(aboveMaxVel) + " (" + generalText(settings.maxVel) + " km/h)";
+  return {};
+}
+
 } // namespace
 
-TimelineTracker::TimelineTracker(const Scenario& scenario, Sink sink)
-    : scenario_(scenario), sink_(std::move(sink)),
+TimelineTracker::TimelineTracker(const Scenario& scenario, Sink sink, Explain explain)
+    : scenario_(scenario), sink_(std::move(sink)), explain_(std::move(explain)),
       gapFrames_(std::max<std::uint64_t>(2, scenario.frameAt(0.25))) {}
 
 void TimelineTracker::add(TimelineEntry entry) {
@@ -89,7 +114,10 @@ void TimelineTracker::closeBoost() {
       "boosting for " + fixedText(seconds, 2) + " s: " + std::to_string(boost_.steps) + " step" +
           (boost_.steps == 1 ? "" : "s") + ", reserve " + fixedText(boost_.reserveBefore, 1) +
           " -> " + fixedText(boost_.reserveAfter, 1) + ", " + speedText(boost_.speedBefore) +
-          " -> " + speedText(boost_.speedAfter) + (usedUp ? " (reserve used up)" : ""));
+          " -> " + speedText(boost_.speedAfter) + (usedUp ? " (reserve used up)" : "") +
+          (boost_.framesAtMaxVel ? ", held at maxVel in " + std::to_string(boost_.framesAtMaxVel) +
+                                       " frames between"
+                                 : ""));
   line.fields = {{"seconds", fixedText(seconds, 3)},
                  {"steps", std::to_string(boost_.steps)},
                  {"reserveBefore", jsonFloat(boost_.reserveBefore)},
@@ -97,7 +125,48 @@ void TimelineTracker::closeBoost() {
                  {"speedBefore", speedJson(boost_.speedBefore)},
                  {"speedAfter", speedJson(boost_.speedAfter)},
                  {"usedUp", jsonBool(usedUp)}};
+  if (boost_.framesAtMaxVel)
+    line.fields.push_back({"framesAtMaxVel", std::to_string(boost_.framesAtMaxVel)});
   add(std::move(line));
+}
+
+void TimelineTracker::closeRefusal() {
+  if (!refusal_.open) return;
+  refusal_.open = false;
+  const double seconds = refusal_.lastTime - refusal_.start + scenario_.frameMs / 1000.0;
+  TimelineEntry line = entry(refusal_.start, refusal_.startFrame, "refused",
+                             "boost held but refused for " + fixedText(seconds, 2) +
+                                 " s: " + refusal_.reason);
+  line.fields = {{"reason", jsonString(refusal_.reason)}, {"seconds", fixedText(seconds, 3)}};
+  add(std::move(line));
+}
+
+// Boost spans, and spans of a boost held and refused; a boost that goes on past maxVel's
+// refusals (the speed hovering at it) stays one span.
+void TimelineTracker::trackBoost(const PluginFrame& sample, const World& world, bool boostHeld) {
+  const PluginFrame& before = havePrevious_ ? previous_ : sample;
+  const std::string why = refusal(sample, world, boostHeld);
+  if (sample.boostSteps > 0) {
+    closeRefusal();
+    if (!boost_.open)
+      boost_ = {true, sample.time,         sample.time, sample.frame, 0, before.boostLevel,
+                0,    sample.speedAtStart, {},          0};
+    boost_.steps += sample.boostSteps;
+    boost_.lastTime = sample.time;
+    boost_.reserveAfter = sample.boostLevel;
+    boost_.speedAfter = sample.speed;
+    return;
+  }
+  if (boost_.open && why.starts_with(aboveMaxVel)) {
+    ++boost_.framesAtMaxVel;
+    boost_.lastTime = sample.time;
+    return;
+  }
+  closeBoost();
+  if (refusal_.open && refusal_.reason != why) closeRefusal();
+  if (why.empty()) return;
+  if (!refusal_.open) refusal_ = {true, why, sample.time, sample.time, sample.frame};
+  refusal_.lastTime = sample.time;
 }
 
 // The gauge is placed in pixels from the top, so a short screen shows part of it or none: said
@@ -123,7 +192,7 @@ void TimelineTracker::checkGaugeOnScreen(const PluginFrame& sample, const World&
   add(std::move(line));
 }
 
-void TimelineTracker::onFrame(const PluginFrame& sample, const World& world) {
+void TimelineTracker::onFrame(const PluginFrame& sample, const World& world, bool boostHeld) {
   checkGaugeOnScreen(sample, world);
   const PluginFrame& before = havePrevious_ ? previous_ : sample;
   auto iniLine = [&](const char* what, std::string text) {
@@ -153,22 +222,20 @@ void TimelineTracker::onFrame(const PluginFrame& sample, const World& world) {
     TimelineEntry line = iniLine("read", "quillon.ini read: " + describeSettings(*sample.settings));
     line.fields.push_back({"settings", settingsJson(*sample.settings)});
     add(std::move(line));
+    if (explain_) // what the game will make of the file, as quillon-sim ini says it
+      for (std::string& warning : explain_(*sample.settings)) {
+        TimelineEntry said = entry(sample.time, sample.frame, "warning",
+                                   (warning.starts_with("line ") ? "quillon.ini " : "quillon.ini: ") +
+                                       warning);
+        said.fields = {{"warning", jsonString(warning)}};
+        add(std::move(said));
+      }
   }
 
   trackText(status_, sample.statusText, sample, "status text");
   trackText(banner_, sample.banner, sample, "banner");
 
-  if (sample.boostSteps > 0) {
-    if (!boost_.open)
-      boost_ = {true, sample.time,         sample.time, sample.frame, 0, before.boostLevel,
-                0,    sample.speedAtStart, {}};
-    boost_.steps += sample.boostSteps;
-    boost_.lastTime = sample.time;
-    boost_.reserveAfter = sample.boostLevel;
-    boost_.speedAfter = sample.speed;
-  } else {
-    closeBoost();
-  }
+  trackBoost(sample, world, boostHeld);
   previous_ = sample;
   havePrevious_ = true;
 
@@ -189,6 +256,7 @@ void TimelineTracker::onFrame(const PluginFrame& sample, const World& world) {
   for (const TextSpan* span : {&status_, &banner_})
     if (span->open) settled = std::min(settled, span->start);
   if (boost_.open) settled = std::min(settled, boost_.start);
+  if (refusal_.open) settled = std::min(settled, refusal_.start);
   release(settled);
 }
 
@@ -211,6 +279,7 @@ void TimelineTracker::finish() {
   closeText(status_, "status text");
   closeText(banner_, "banner");
   closeBoost();
+  closeRefusal();
   for (const auto& [frame, on] : switches_) { // switches in the run's last frame
     TimelineEntry line =
         entry(scenario_.timeOf(frame), frame, "switch", on ? "switched ON" : "switched OFF");

@@ -15,10 +15,13 @@
 class TimelineTracker {
 public:
   using Sink = std::function<void(const TimelineEntry&)>;
-  TimelineTracker(const Scenario& scenario, Sink sink);
+  // What to say of the settings just read (ini's warnings); may be empty.
+  using Explain = std::function<std::vector<std::string>(const Settings&)>;
+  TimelineTracker(const Scenario& scenario, Sink sink, Explain explain = {});
   void add(TimelineEntry entry);
   void addAction(double time, std::uint64_t frame, std::string text, int line); // 0: no line
-  void onFrame(const PluginFrame& sample, const World& world);
+  // boostHeld: the player holds what boosts (the boost keys, or the pad's control 191).
+  void onFrame(const PluginFrame& sample, const World& world, bool boostHeld = false);
   void finish(); // closes open spans, sends what is left
 
 private:
@@ -36,11 +39,20 @@ private:
     int steps = 0;
     float reserveBefore = 0, reserveAfter = 0;
     std::optional<float> speedBefore, speedAfter;
+    std::uint64_t framesAtMaxVel = 0; // held but refused for speed: one line, not one per step
+  };
+  struct RefusalSpan { // a boost held and refused for one reason
+    bool open = false;
+    std::string reason;
+    double start = 0.0, lastTime = 0.0;
+    std::uint64_t startFrame = 0;
   };
   void trackText(TextSpan& span, const std::string& text, const PluginFrame& sample,
                  const char* what);
   void closeText(TextSpan& span, const char* what);
   void closeBoost();
+  void closeRefusal();
+  void trackBoost(const PluginFrame& sample, const World& world, bool boostHeld);
   void checkGaugeOnScreen(const PluginFrame& sample, const World& world);
   void release(double before); // sends, in order, the waiting lines earlier than this time
 
@@ -51,12 +63,14 @@ private:
   };
   const Scenario& scenario_;
   Sink sink_;
+  Explain explain_;
   std::uint64_t gapFrames_;
   std::vector<Waiting> waiting_;
   std::uint64_t added_ = 0;
   std::map<std::uint64_t, bool> switches_; // frame -> switched on (true) or off
   TextSpan status_, banner_;
   BoostSpan boost_;
+  RefusalSpan refusal_;
   bool havePrevious_ = false;
   PluginFrame previous_;
   std::int32_t gaugeCheckedHeight_ = 0; // the screen height the gauge was last drawn at

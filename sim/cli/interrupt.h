@@ -1,5 +1,6 @@
 // sim/cli/interrupt.h - Ctrl+C and SIGTERM end a run cleanly: the handler only notes the signal,
 // and the run looks at the note between frames.
+// Errors: nothing here fails.
 #pragma once
 
 // From now on SIGINT and SIGTERM (on Windows: the console's Ctrl+C, Ctrl+Break and close) are

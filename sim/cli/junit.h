@@ -1,5 +1,7 @@
 // sim/cli/junit.h - JUnit XML for CI systems: a test suite per scenario file, a test case per
 // expectation.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <ostream>
 #include <string>

@@ -1,6 +1,8 @@
 // sim/cli/report.h - what a run leaves for people and tools, written as the run goes: the
 // timeline, the native-call trace (JSON lines), the per-frame table (CSV) and the timeline as
 // JSON lines (events).
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <optional>
 #include <ostream>

@@ -1,4 +1,6 @@
 // sim/cli/run_command.h - `quillon-sim run`: one scenario or many, with the files a run can write.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <optional>
 #include <string>

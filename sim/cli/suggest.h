@@ -1,4 +1,5 @@
 // sim/cli/suggest.h - "did you mean ...?" for a misspelt name.
+// Errors: nothing here fails.
 #pragma once
 #include <string>
 #include <string_view>

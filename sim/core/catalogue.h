@@ -1,4 +1,5 @@
 // sim/core/catalogue.h - the natives the stand-in game answers, found by name or by hash.
+// Errors: nothing here fails.
 #pragma once
 #include <cstddef>
 #include <cstdint>

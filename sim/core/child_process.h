@@ -1,5 +1,6 @@
 // sim/core/child_process.h - another program started and waited for, on Linux: the one way the
 // tools, tests and benchmarks run one.
+// Errors: a program that cannot start returns false with `error` set; a wait says how it ended.
 #pragma once
 #include <sys/types.h>
 

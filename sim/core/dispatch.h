@@ -1,4 +1,6 @@
 // sim/core/dispatch.h - the hook's init/push/call protocol over the world, with a call log.
+// Errors: a misuse of the hook fails the run: NativeDispatcher::fail keeps the first, error()
+// tells it, and setup calls return false with error() saying why.
 #pragma once
 #include <algorithm>
 #include <array>

@@ -1,6 +1,8 @@
 // sim/core/driven_host.h - a stand-in host as the scenario runner drives it, whichever platform
 // runs the plug-in: load it, run a frame, send a key, and read the world, the call log, the
 // virtual clock and the plug-in's globals.
+// Errors: a misuse of the hook fails the run: NativeDispatcher::fail keeps the first, error()
+// tells it, and setup calls return false with error() saying why.
 #pragma once
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,5 @@
 // sim/core/fiber.h - a stack of its own for the script, switched to and from cooperatively.
+// Errors: nothing here fails.
 #pragma once
 #include <cstddef>
 #include <memory>

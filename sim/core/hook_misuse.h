@@ -1,5 +1,7 @@
 // sim/core/hook_misuse.h - a plug-in's misuse of the hook, checked and said alike by both stand-in
 // hosts: the Linux one and the stand-in ScriptHookV.dll.
+// Errors: each check fails the run through NativeDispatcher::fail and returns false; loadMisuse
+// returns the message for the host to fail with (empty when the load was sound).
 #pragma once
 #include <cstdint>
 #include <string>

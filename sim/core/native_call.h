@@ -1,4 +1,5 @@
 // sim/core/native_call.h - the native call the hook's init/push/call protocol builds.
+// Errors: nothing here fails.
 #pragma once
 #include <array>
 #include <bit>

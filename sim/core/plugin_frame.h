@@ -1,5 +1,6 @@
 // sim/core/plugin_frame.h - what one frame of the plug-in came to, read once as the frame ends:
 // its globals, the HUD parts it drew and what it did to the player's vehicle.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <optional>

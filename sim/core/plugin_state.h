@@ -1,5 +1,6 @@
 // sim/core/plugin_state.h - the plug-in's globals that tools read and tests set, found by name in
 // a loaded plug-in.
+// Errors: a global the plug-in lacks is named in PluginState::missing; found() is false then.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 // sim/core/standin_host.h - the stand-in script hook on Linux: loads the plug-in, runs its script a
 // frame at a time on a virtual clock, delivers keys and answers natives from the world.
+// Errors: a misuse of the hook fails the run: NativeDispatcher::fail keeps the first, error()
+// tells it, and setup calls return false with error() saying why.
 #pragma once
 #include <atomic>
 #include <cstdint>

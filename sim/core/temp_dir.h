@@ -2,6 +2,7 @@
 // in it when the object goes; entered, it is the process's working directory meanwhile. The one
 // place the plug-in runs of quillon-sim, the tests, the fuzzers and the benchmarks keep their
 // quillon.ini.
+// Errors: a folder that cannot be made or entered leaves error() saying why; nothing throws.
 #pragma once
 #include <filesystem>
 #include <string>

@@ -1,6 +1,7 @@
 // sim/core/user_path.h - a path given on the command line: what the user typed, kept for what is
 // printed (both builds print the same), and the file it means, fixed when the line is read,
 // since a run works in a folder of its own.
+// Errors: nothing here fails.
 #pragma once
 #include <filesystem>
 #include <string>

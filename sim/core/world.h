@@ -1,4 +1,5 @@
 // sim/core/world.h - the simulated game behind the natives: player, vehicles, pad, screen, HUD.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 // sim/pics/hud_picture.h - the HUD as the game would show it, drawn for snapshots and film strips.
+// Errors: nothing here fails.
 #pragma once
 #include <cairo.h>
 

@@ -1,6 +1,8 @@
 // sim/pics/pictures.h - the pictures one run is asked for (plot, snapshots, film strip), collected
 // while it runs and written after it. Free of cairo: a build without it (quillon-sim.exe) links
 // no_pictures.cpp, which draws nothing and says why.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <functional>
 #include <memory>

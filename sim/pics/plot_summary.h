@@ -1,5 +1,6 @@
 // sim/pics/plot_summary.h - a run in a fixed number of time buckets, for the plot and the report
 // page; no drawing, so both builds have it.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <string>

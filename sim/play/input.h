@@ -1,5 +1,6 @@
 // sim/play/input.h - the live keyboard and game pad as the game would give them: each SDL event
 // becomes keyboard messages, pad controls or a change of the world, as one scenario event.
+// Errors: nothing here fails.
 #pragma once
 #include <SDL.h>
 

@@ -1,5 +1,7 @@
 // sim/play/play.h - quillon-sim play: the plug-in driven live in a window, in real time on the
 // virtual clock, and the drive kept as a scenario file.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <ostream>
 #include <string>

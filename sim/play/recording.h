@@ -1,5 +1,6 @@
 // sim/play/recording.h - a live drive written as a scenario file: the world it started from,
 // every event at the frame it acted in, and optionally the end state as an expectation.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <optional>

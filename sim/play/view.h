@@ -1,5 +1,6 @@
 // sim/play/view.h - the play window: the HUD exactly as a snapshot draws it, scaled to the
 // window, over a panel with the world, the plug-in's state and the help line.
+// Errors: nothing here fails.
 #pragma once
 #include <SDL.h>
 #include <cairo.h>

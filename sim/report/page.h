@@ -1,5 +1,7 @@
 // sim/report/page.h - the report page: one self-contained HTML file made from a run's events
 // file, with the page's script, styles, uPlot and the data inlined.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <ostream>
 #include <string>

@@ -1,6 +1,7 @@
 // sim/report/page_data.h - what the report page needs beyond the timeline, as more lines of the
 // events file: the scenario's heading, frames where something changed, the speed and reserve
 // series, the expectations' verdicts and a closing line.
+// Errors: nothing here fails.
 #pragma once
 #include <ostream>
 #include <string>

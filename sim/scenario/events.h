@@ -1,5 +1,7 @@
 // sim/scenario/events.h - a scenario's events acted out on the world, the keyboard and the run's
 // quillon.ini, with the auto-repeat a held key gets.
+// Errors: an event that cannot act returns false with `error` set; the run makes it its
+// setupError and stops.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
 // sim/scenario/format.h - numbers and game text as plain text, written by the same code on every
 // build (never the C runtime's printf), so the Linux and Windows runners give the same bytes.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 // sim/scenario/json.h - JSON values as text, for the trace, the events and `quillon-sim ini`.
+// Errors: nothing here fails.
 #pragma once
 #include <string>
 

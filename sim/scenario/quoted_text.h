@@ -1,5 +1,6 @@
 // sim/scenario/quoted_text.h - a text in double quotes, as messages show one: escaped C-style,
 // so one message stays one line.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -1,6 +1,8 @@
 // sim/scenario/runner.h - runs the real plug-in through a scenario, frame by frame, and reports
 // what it did as it happens: a record per frame, a readable timeline and the expectations that
 // failed. A run can be driven a frame at a time (and acted on live) or run to its end.
+// Errors: reading a scenario throws ScenarioError ("file:line: message"); a run never throws:
+// it stops, and RunResult says why (setupError, pluginError, failures).
 #pragma once
 #include <functional>
 #include <cstdint>

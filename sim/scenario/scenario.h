@@ -1,5 +1,6 @@
 // sim/scenario/scenario.h - a scripted drive: the world at the start, what the player does and
 // when, and what must hold; free of any file format so other front ends can build one.
+// Errors: nothing here fails; reading a file does (scenario_file.h).
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
 // sim/scenario/tracking.h - what the runner keeps while frames pass: the timeline being written
 // and the expectations being checked.
+// Errors: nothing here fails.
 #pragma once
 #include <functional>
 #include <map>

@@ -1,4 +1,5 @@
 // sim/scenario/xml_text.h - text made safe to stand inside XML: JUnit reports, SVG plots.
+// Errors: nothing here fails.
 #pragma once
 #include <string>
 

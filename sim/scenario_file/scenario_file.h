@@ -1,5 +1,7 @@
 // sim/scenario_file/scenario_file.h - reads a scenario from TOML; every fault is reported as
 // file:line. Its writer is scenario_toml.h.
+// Errors: reading a scenario throws ScenarioError ("file:line: message"); a run never throws:
+// it stops, and RunResult says why (setupError, pluginError, failures).
 #pragma once
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,6 @@
 // sim/scenario_file/scenario_toml.h - a Scenario written as scenario file text: the one writer of
 // scenario files (play's recordings, the sweep's drives), with the keys of hand-written files.
+// Errors: nothing here fails.
 #pragma once
 #include <string>
 

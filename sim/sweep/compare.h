@@ -1,5 +1,7 @@
 // sim/sweep/compare.h - runs scenario files through two quillon-sim builds and compares what each
 // printed and wrote, line by line.
+// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <cstdint>
 #include <filesystem>

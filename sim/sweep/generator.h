@@ -1,5 +1,6 @@
 // sim/sweep/generator.h - scenarios for comparing the two builds: seeded random drives that are
 // valid by construction, and one short drive around a given quillon.ini.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <string>

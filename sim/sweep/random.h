@@ -1,5 +1,6 @@
 // sim/sweep/random.h - splitmix64: the same sequence of numbers from a seed on every platform and
 // compiler, for the sweep's drives and the atof probe's strings.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdint>
 #include <string_view>

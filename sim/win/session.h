@@ -1,5 +1,6 @@
 // sim/win/session.h - one scenario run: the stand-in hook and quillon.asi loaded as the game
 // loads them, frames in real time at about 60 a second, and the checks made on what was drawn.
+// Errors: each check prints one line and returns whether it held; any miss fails the program.
 #pragma once
 #include <windows.h>
 

@@ -1,5 +1,7 @@
 // sim/win/standin_host_dll.h - the stand-in ScriptHookV.dll as quillon-game.exe and
 // quillon-sim.exe drive it.
+// Errors: as the Linux host: a misuse of the hook fails the run, error() tells it (empty while
+// all is well).
 #pragma once
 #include <cstdint>
 

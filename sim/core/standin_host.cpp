@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "sim/core/hook_misuse.h"
+#include "sim/core/script_wait.h"
 
 namespace {
 StandInHost* currentHost = nullptr;
@@ -87,7 +88,7 @@ bool StandInHost::runFrame() {
   if (!ok()) return false;
   setClock(frame_);
   world_.beginFrame();
-  if (script_ && !scriptStopped_) {
+  if (script_ && !scriptStopped_ && isAwake(tickCount(), wake_)) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
     if (!natives_.logging) { // nor has anything failed: checked above
@@ -133,8 +134,10 @@ void StandInHost::keyboardHandlerUnregister(KeyboardHandler handler) {
   handler_.compare_exchange_strong(expected, nullptr);
 }
 
-void StandInHost::scriptWait(std::uint32_t) {
-  if (scriptWaitAllowed(natives_, isInScript())) fiber_->yieldToHost();
+void StandInHost::scriptWait(std::uint32_t milliseconds) {
+  if (!scriptWaitAllowed(natives_, isInScript())) return;
+  wake_ = wakeTick(tickCount(), milliseconds);
+  fiber_->yieldToHost();
 }
 
 void StandInHost::nativeInit(std::uint64_t hash) {

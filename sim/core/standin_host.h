@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,7 @@ private:
   std::unique_ptr<Fiber> fiber_;
   bool inScript_ = false;
   bool scriptStopped_ = false;
+  std::optional<std::uint32_t> wake_; // the clock the script waits for (see script_wait.h)
   std::uint64_t frame_ = 0;
   std::atomic<std::uint32_t> tick_{0};
 };

@@ -69,7 +69,7 @@ void Session::run(int frames) {
   for (int i = 0; i < frames && !stopped_; ++i) {
     FrameRecord& record = frames_.emplace_back();
     record.tickBefore = GetTickCount();
-    const bool ok = hook_->runFrame(framePeriod.count() / 1e6);
+    const bool ok = hook_->runFrame(framePeriod.count() / 1e6, GetTickCount());
     record.tickAfter = GetTickCount();
     record.output = world().frame;
     if (!ok) stopped_ = !check(false, std::string("the hook stopped the run: ") + hook_->error());

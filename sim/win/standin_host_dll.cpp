@@ -13,6 +13,7 @@
 
 #include "sim/core/dispatch.h"
 #include "sim/core/hook_misuse.h"
+#include "sim/core/script_wait.h"
 #include "sim/win/standin_host_dll.h"
 
 using ScriptFunction = void (*)();
@@ -44,6 +45,7 @@ struct Script {
   ScriptFunction function;
   LPVOID fiber = nullptr;
   bool stopped = false; // misused the hook or returned: never resumed again
+  std::optional<std::uint32_t> wake; // the clock its wait ends at (see script_wait.h)
 };
 
 class Host final : public StandInHostDll {
@@ -51,7 +53,7 @@ public:
   World& world() override { return world_; }
   NativeDispatcher& natives() override { return *natives_; }
   void unload() override;
-  bool runFrame(double seconds) override;
+  bool runFrame(double seconds, std::uint32_t tick) override;
   void sendKey(std::uint32_t virtualKey, bool down) override;
   int scriptCount() const override { return static_cast<int>(scripts_.size()); }
   int handlerCount() const override;
@@ -78,6 +80,7 @@ private:
   World world_;
   std::optional<NativeDispatcher> natives_{std::in_place, world_};
   NativeCall call_;           // the native call being built
+  std::uint32_t tick_ = 0;    // the clock of the frame being run
   std::list<Script> scripts_; // stable addresses: each fiber holds its own entry
   Script* current_ = nullptr; // the script whose fiber runs now
   LPVOID hostFiber_ = nullptr;
@@ -98,7 +101,7 @@ Host& host() {
   return *instance;
 }
 
-bool Host::runFrame(double seconds) {
+bool Host::runFrame(double seconds, std::uint32_t tick) {
   if (natives_->failed()) return false;
   // A thread stays a fiber after an earlier hook, loaded for an earlier run, made it one.
   if (!hostFiber_ &&
@@ -108,8 +111,9 @@ bool Host::runFrame(double seconds) {
     return false;
   }
   world_.beginFrame();
+  tick_ = tick;
   for (Script& script : scripts_) {
-    if (script.stopped) continue;
+    if (script.stopped || !isAwake(tick, script.wake)) continue;
     if (!script.fiber && !(script.fiber = CreateFiber(0, &Host::runScript, &script))) {
       natives_->fail("cannot create a fiber for a script: error " + std::to_string(GetLastError()));
       return false;
@@ -160,8 +164,10 @@ void Host::scriptUnregister(ScriptFunction function) {
   });
 }
 
-void Host::scriptWait(std::uint32_t) { // every wait lasts until the next frame
-  if (scriptWaitAllowed(*natives_, current_ != nullptr)) SwitchToFiber(hostFiber_);
+void Host::scriptWait(std::uint32_t milliseconds) {
+  if (!scriptWaitAllowed(*natives_, current_ != nullptr)) return;
+  current_->wake = wakeTick(tick_, milliseconds);
+  SwitchToFiber(hostFiber_);
 }
 
 void Host::nativeInit(std::uint64_t hash) {

@@ -19,9 +19,10 @@ public:
   // What a plug-in already unloaded left registered is dropped, and the next run gets a fresh
   // world and dispatcher.
   virtual void unload() = 0;
-  // One game frame, then the world moves on by the given time. False once a script misused
-  // the hook (error() says how); such a script is never resumed again.
-  virtual bool runFrame(double seconds) = 0;
+  // One game frame at the clock tick (scripts whose wait is over run), then the world moves
+  // on by the given time. False once a script misused the hook (error() says how); such a
+  // script is never resumed again.
+  virtual bool runFrame(double seconds, std::uint32_t tick) = 0;
   // A keyboard message, delivered by the keyboard thread; returns once every handler has it.
   virtual void sendKey(std::uint32_t virtualKey, bool down) = 0;
   virtual int scriptCount() const = 0;

@@ -337,3 +337,29 @@ keyDown = ["SHIFT", "W"]
     EXPECT_EQ(checked.exitCode(), 0) << copied << messages(checked);
   }
 }
+
+// A wait of 0 ms lasts until the next frame however short frames are, as in the game: at 2,000
+// frames a second the plug-in's loop still comes round every frame, showing the missing file's
+// message, and once on, drawing the gauge (a wait of 1 ms would skip every other frame).
+TEST(ScenarioRunnerTest, AtTwoThousandFramesASecondThePlugInRunsEveryFrame) {
+  const struct {
+    const char* name;
+    std::string toml;
+    double from; // seconds: every frame from here on shows it
+    bool (*shows)(const PluginFrame&);
+  } cases[] = {
+      {"missing file", "duration = 0.1\nframeMs = 0.5\n", 0.001,
+       [](const PluginFrame& f) { return !f.statusText.empty(); }},
+      {"gauge", "duration = 2.0\nframeMs = 0.5\n" + std::string(onIni), 1.8,
+       [](const PluginFrame& f) { return f.gaugeFill.has_value(); }},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = run(c.toml);
+    ASSERT_EQ(result.exitCode(), 0) << c.name << messages(result);
+    std::size_t shown = 0, frames = 0;
+    for (const PluginFrame& f : result.samples)
+      if (f.time >= c.from) ++frames, shown += c.shows(f);
+    EXPECT_GT(frames, 100u) << c.name;
+    EXPECT_EQ(shown, frames) << c.name;
+  }
+}

@@ -66,6 +66,7 @@
   }
   window.quillonReport = { selectFrame, frame: () => current, timeOf, frameAt,
                            detail: () => detailOf(current), laneLabels: () => laneLabels,
+                           timeLabels: () => timeLabels,
                            zoom: (min, max) => plot.setScale("x", { min, max }) };
 
   // --- chart -------------------------------------------------------------------------------
@@ -79,6 +80,7 @@
   const chartEl = el("chart");
   const lanes = el("lanes");
   let plot = null;
+  let timeLabels = []; // the time axis's labels as last drawn, for the tests
 
   function visible() {
     const x = plot.scales.x;
@@ -126,10 +128,14 @@
     const width = Math.max(320, chartEl.clientWidth || 900);
     plot = new uPlot({
       width, height: 300,
-      scales: { x: { time: false, range: () => [0, fullSpan] }, kmh: { range: (u, lo, hi) => [0, Math.max(50, hi * 1.05)] },
+      // The whole run when uPlot ranges on its data (at first, and on a double-click); what a
+      // zoom asks for otherwise, kept within the run.
+      scales: { x: { time: false, range: (u, min, max) =>
+                       min === xs[0] && max === xs[xs.length - 1] ? [0, fullSpan]
+                                                                  : [Math.max(0, min), Math.min(fullSpan, max)] }, kmh: { range: (u, lo, hi) => [0, Math.max(50, hi * 1.05)] },
                 pct: { range: [0, 105] } },
       axes: [
-        { values: (u, splits) => { const [a, b] = visible(); return splits.map((t) => timeText(t, b - a)); } },
+        { values: (u, splits) => { const [a, b] = visible(); return (timeLabels = splits.map((t) => timeText(t, b - a))); } },
         { scale: "kmh", label: "speed (km/h)", size: laneNameRoom },
         { scale: "pct", side: 1, label: "reserve", grid: { show: false } },
       ],

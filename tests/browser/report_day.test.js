@@ -1,0 +1,87 @@
+// A day's page: the demo's events stretched over 24 hours (the timeline repeated every 20 s, the
+// speed and reserve series over the day, frame detail for the first 20 s) made into a page by
+// quillon-sim report; it loads without a console error within its 10 MB, says what it left
+// out, and zooms from hours down to seconds with its lane labels whole and apart.
+// QUILLON_SIM=path/to/quillon-sim node --test report_day.test.js
+"use strict";
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { test, before, after } = require("node:test");
+const puppeteer = require("puppeteer-core");
+
+const sim = process.env.QUILLON_SIM;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-report-day-"));
+const day = 86400, frameMs = 1000 / 60, frames = Math.round((day * 1000) / frameMs);
+let browser, page;
+const problems = [];
+
+// The demo's events file, its lines stretched over a day.
+function dayEvents() {
+  execFileSync(sim, ["run", "--quiet", "--events", "demo.jsonl"], { cwd: work });
+  const lines = fs.readFileSync(path.join(work, "demo.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  const out = [];
+  const head = lines[0];
+  out.push({ ...head, name: "day", duration: day, frames });
+  const timeline = lines.filter((l) => l.time !== undefined && l.kind !== "start");
+  out.push(lines.find((l) => l.kind === "start"));
+  for (let lap = 0; lap < day / 20; ++lap)
+    for (const l of timeline) out.push({ ...l, time: l.time + lap * 20, frame: l.frame + lap * 1200 });
+  out.push(...lines.filter((l) => l.kind === "frame"));
+  const series = lines.filter((l) => l.kind === "series");
+  for (let i = 0; i < 2048; ++i) {
+    const s = series[i % series.length];
+    out.push({ ...s, from: (i * day) / 2048, to: ((i + 1) * day) / 2048, frames: frames / 2048 });
+  }
+  out.push(...lines.filter((l) => l.kind === "expect"));
+  const end = lines[lines.length - 1];
+  out.push({ ...end, frames, detailEvery: 4096, detailFrames: 1200 });
+  fs.writeFileSync(path.join(work, "day.jsonl"), out.map((l) => JSON.stringify(l)).join("\n") + "\n");
+}
+
+before(async () => {
+  dayEvents();
+  execFileSync(sim, ["report", "day.jsonl", "-o", "day.html"], { cwd: work });
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu"],
+  });
+  page = await browser.newPage();
+  page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("requestfailed", (r) => problems.push("fetched " + r.url()));
+  await page.setViewport({ width: 1400, height: 1000 });
+  await page.goto("file://" + path.join(work, "day.html"), { waitUntil: "load", timeout: 120000 });
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test("a day's page stays within 10 MB, loads without a console error and says what it left out", async () => {
+  assert.ok(fs.statSync(path.join(work, "day.html")).size <= 10e6);
+  assert.deepEqual(problems, []);
+  const said = await page.$eval("#summarised", (e) => e.textContent);
+  assert.match(said, /timeline lines past the page's budget left out/);
+  assert.match(said, /kept for 1200 of 5184000 frames/);
+});
+
+test("it zooms from hours to seconds, the time axis in h, min or s, the lane labels whole and apart", async () => {
+  for (const [min, max, unit] of [[0, day, / h$/], [3600, 5400, / min$/], [43200, 43210, / s$/]]) {
+    const shown = await page.evaluate(async (min, max) => {
+      window.quillonReport.zoom(min, max);
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); // redrawn
+      return { ticks: window.quillonReport.timeLabels(), drawn: window.quillonReport.laneLabels() };
+    }, min, max);
+    assert.ok(shown.ticks.length > 2, min + "-" + max + ": " + shown.ticks);
+    for (const tick of shown.ticks) assert.match(tick, unit, min + "-" + max + ": " + shown.ticks);
+    for (const [lane, left, right] of shown.drawn.labels) {
+      assert.ok(left >= shown.drawn.plot[0] && right <= shown.drawn.plot[1], "lane " + lane + " at " + min);
+      for (const [other, l, r] of shown.drawn.labels)
+        if (other === lane && l !== left) assert.ok(right <= l || left >= r, "lane " + lane + " overlaps at " + min);
+    }
+  }
+});

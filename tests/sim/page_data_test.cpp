@@ -2,7 +2,6 @@
 // elsewhere one frame in a stride that doubles as the run outgrows the budget.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -31,20 +30,23 @@ Detail pageDetail(std::size_t budget) {
     d.named.insert(entry.frame);
     if (entry.kind == "switch") d.switched.insert(entry.frame);
   }
-  const std::regex frameLine(R"(^(\{"kind":"frame","frame":(\d+),"repeat":(\d+),)(.*)\}$)");
-  const std::regex endLine(R"("detailEvery":(\d+),"detailFrames":(\d+)\}$)");
+  // Read by hand: std::regex recurses once per character, and a frame line runs to kilobytes.
+  const std::string framePrefix = "{\"kind\":\"frame\",\"frame\":";
   std::istringstream lines(out.str());
-  std::smatch m;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, frameLine)) {
-      const std::uint64_t first = std::stoull(m[2]), repeat = std::stoull(m[3]);
-      d.bodyBytes += m[4].length();
+    if (line.starts_with(framePrefix)) {
+      std::size_t at = framePrefix.size(), used = 0;
+      const std::uint64_t first = std::stoull(line.substr(at), &used);
+      at += used + std::string(",\"repeat\":").size();
+      const std::uint64_t repeat = std::stoull(line.substr(at), &used);
+      d.bodyBytes += line.size() - (at + used + 1) - 1; // less the comma and the closing brace
       ++d.runs;
       d.repeated += repeat > 1;
       for (std::uint64_t f = first; f < first + repeat; ++f) EXPECT_TRUE(d.covered.insert(f).second) << f;
-    } else if (std::regex_search(line, m, endLine)) {
-      d.every = std::stoull(m[1]);
-      d.frames = std::stoull(m[2]);
+    } else if (const std::size_t every = line.find("\"detailEvery\":"); every != std::string::npos) {
+      std::size_t used = 0;
+      d.every = std::stoull(line.substr(every + 14), &used);
+      d.frames = std::stoull(line.substr(line.find("\"detailFrames\":") + 15));
     }
   }
   return d;

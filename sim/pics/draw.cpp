@@ -21,9 +21,10 @@ void setFont(cairo_t* cr, double size, bool bold) {
   cairo_set_font_size(cr, size);
 }
 
-void useExactMetrics(cairo_t* cr) {
+void useExactMetrics(cairo_t* cr, bool unhintedOutlines) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  if (unhintedOutlines) cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }

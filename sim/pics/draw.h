@@ -13,8 +13,9 @@ struct Rgb {
 };
 void setColour(cairo_t* cr, Rgb colour, double alpha = 1);
 void setFont(cairo_t* cr, double size, bool bold); // DejaVu Sans
-// Unhinted metrics, so a text is as wide in the SVG as where it was measured.
-void useExactMetrics(cairo_t* cr);
+// Unhinted metrics, so a text is as wide in the SVG as where it was measured; with
+// unhintedOutlines, the glyphs' outlines unhinted too, as a browser draws them.
+void useExactMetrics(cairo_t* cr, bool unhintedOutlines = false);
 double textWidth(cairo_t* cr, const std::string& words, double size, bool bold = false);
 void line(cairo_t* cr, double xa, double ya, double xb, double yb); // stroked at once
 

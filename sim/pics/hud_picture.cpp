@@ -257,11 +257,7 @@ void drawHud(cairo_t* cr, const HudFrame& hud) {
   cairo_save(cr);
   // Unhinted: glyphs advance by fractions of a pixel and keep their outlines, as a browser draws
   // the same texts on the report page (hinted, a line of text is some 5% wider).
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  useExactMetrics(cr, true);
   drawBackdrop(cr, hud.height);
   for (const DrawnRect& rect : hud.output.rects) {
     const Rgba colour = rgba(rect.red, rect.green, rect.blue, rect.alpha);

@@ -53,9 +53,9 @@ public:
   bool start();
   bool step();
   // The plug-in counts a release of its key for 100 ms: a frame that long hides a tap from it.
-  void noteMissedRelease() {
+  // since: the clock the key messages sent before this frame carry, the last frame's.
+  void noteMissedRelease(std::uint32_t since) {
     const std::uint32_t key = sample_.settings ? sample_.settings->activationKey : keyF5;
-    const std::uint32_t since = std::exchange(lastTick_, sample_.tick);
     const std::vector<std::uint32_t> released = events_.takeReleased();
     if (sample_.modActive || std::find(released.begin(), released.end(), key) == released.end() ||
         sample_.tick - since < 100)
@@ -102,7 +102,6 @@ private:
 
   const Scenario& scenario_;
   RunOptions options_;
-  std::uint32_t lastTick_ = 0; // the clock a key message sent before this frame carries
   TempDir directory_{TempDir::Enter, "quillon-sim"}; // before the host: the plug-in goes first
   std::unique_ptr<DrivenHost> host_;
   World& world_;
@@ -215,7 +214,6 @@ bool ScenarioRun::Impl::start() {
   host_->natives().logging = options_.recordCalls || expectsCalls(scenario_);
   result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
   timeline_.add(startEntry());
-  lastTick_ = scenario_.startTick;
   return true;
 }
 
@@ -239,12 +237,13 @@ bool ScenarioRun::Impl::step() {
   PluginFrame sample = readPluginFrame(*host_, state_);
   sample.time = scenario_.timeOf(sample.frame);
   sample.speedAtStart = speedAtStart;
+  const std::uint32_t messageTick = result_.summary.frames ? sample_.tick : scenario_.startTick;
   count(sample);
   sample_ = std::move(sample);
   const std::vector<CallRecord>& calls = host_->natives().log;
   if (options_.observer) options_.observer->onFrame(sample_, world_, calls);
   checker_.onFrame(sample_, world_, calls);
-  noteMissedRelease();
+  noteMissedRelease(messageTick);
   timeline_.onFrame(sample_, world_, boostHeld());
   host_->natives().log.clear();
   if (options_.keepHistory) result_.samples.push_back(sample_);

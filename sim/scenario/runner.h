@@ -71,7 +71,8 @@ struct RunOptions {
   bool keepHistory = false; // every sample and the whole timeline in the result: grows with the run
   // What to say of the settings file the plug-in has just read (quillon-sim ini's warnings), for
   // the timeline; none when unset.
-  std::function<std::vector<std::string>(const std::string& file, const Settings&)> explainSettings;
+  std::function<std::vector<std::string>(const std::string& file, const Settings&)> explainSettings =
+      {};
 };
 
 

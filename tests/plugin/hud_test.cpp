@@ -120,38 +120,45 @@ TEST_F(HudTest, StatusTextStyleAndCallOrder) {
   EXPECT_EQ(text.style.edge[4], 205);
 }
 
-// The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s.
+// The status text is set by the missing-file loop and drawn again by boost steps for 2.5 s. The
+// frames are a millisecond apart, so the last frame that shows it is the 2,499th ms exactly.
 TEST_F(HudTest, StatusTextLastsTwoAndAHalfSecondsAcrossTheClockWrap) {
-  start(nullptr, {.startTick = 0xFFFFFFFFu - 1500});
+  start(nullptr, {.frameMs = 1.0, .startTick = 0xFFFFFFFFu - 1500});
   host().sendKey(keyF5, false); // a stale release: F5 neither held nor just up after the wrap
-  frames(61);                   // one missing-file loop: the text is last set in its final frame
+  frames(1001);                 // one missing-file loop: the text is last set in its final frame
   const std::uint32_t lastSet = host().natives().log.back().tick;
   writeIni("[CONFIGURATION]\nmaxVel=300\ninfiniteNitro=1\nuseWKey=0\n");
   frames(1); // the probe reads it
   modActive() = true;
-  int drawnFrames = 0;
+  std::uint32_t lastShown = 0;
   bool drawnAfterWrap = false;
-  for (int i = 0; i < 200; ++i) {
-    if (i % 60 == 0) host().sendKey(keyShift, true);
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 1000 == 0) host().sendKey(keyShift, true);
     world.vehicle(car)->speed = 20.0f;
     frames(1);
     const bool drawn = !lastFrame().statusText.empty();
-    drawnFrames += drawn;
+    const std::uint32_t elapsed = host().tickCount() - lastSet;
+    if (drawn) lastShown = elapsed;
     drawnAfterWrap |= drawn && host().tickCount() < lastSet;
-    EXPECT_EQ(drawn, static_cast<std::uint32_t>(host().tickCount() - lastSet) < 2500u);
+    EXPECT_EQ(drawn, elapsed < 2500u) << "at " << elapsed << " ms";
   }
   EXPECT_TRUE(drawnAfterWrap);
-  EXPECT_GT(drawnFrames, 140);
+  EXPECT_EQ(lastShown, 2499u);
 }
 
+// Before any text is set nothing may be drawn, not even an empty status line, also in the 2.5 s
+// before the clock wraps, where a text set at tick 0 would still show.
 TEST_F(HudTest, NothingDrawnBeforeTheFirstStatusTextWhateverTheClock) {
-  startSwitchedOn(defaultIni, {.startTick = 0xFFFFFFFFu - 1000});
-  for (int i = 0; i < 120; ++i) {
+  startSwitchedOn(defaultIni, {.startTick = 0xFFFFFFFFu - 2400});
+  for (int i = 0; i < 200; ++i) {
     world.vehicle(car)->speed = 20.0f;
+    boostLevel() = 100.0f;
     host().sendKey(keyShift, true);
     host().sendKey(keyW, true);
     frames(1);
-    EXPECT_TRUE(lastFrame().statusText.empty()) << "frame " << i;
+    ASSERT_EQ(world.frame.speedsSet.size(), 1u) << "frame " << i; // a boost step each frame
+    for (const DrawnText& text : world.frame.texts)
+      EXPECT_NE(hudPart(text), HudPart::StatusText) << "frame " << i;
   }
 }
 

@@ -345,12 +345,14 @@ TEST(ScenarioRunnerTest, AtTwoThousandFramesASecondThePlugInRunsEveryFrame) {
   const struct {
     const char* name;
     std::string toml;
-    double from; // seconds: every frame from here on shows it
+    double from, to; // seconds: every frame between them shows it
     bool (*shows)(const PluginFrame&);
   } cases[] = {
-      {"missing file", "duration = 0.1\nframeMs = 0.5\n", 0.001,
+      {"missing file", "duration = 0.1\nframeMs = 0.5\n", 0.001, 0.1,
        [](const PluginFrame& f) { return !f.statusText.empty(); }},
-      {"gauge", "duration = 2.0\nframeMs = 0.5\n" + std::string(onIni), 1.8,
+      {"switch-on banner", "duration = 1.5\nframeMs = 0.5\n" + std::string(onIni), 0.6, 1.4,
+       [](const PluginFrame& f) { return !f.banner.empty(); }},
+      {"gauge", "duration = 2.0\nframeMs = 0.5\n" + std::string(onIni), 1.8, 2.0,
        [](const PluginFrame& f) { return f.gaugeFill.has_value(); }},
   };
   for (const auto& c : cases) {
@@ -358,7 +360,7 @@ TEST(ScenarioRunnerTest, AtTwoThousandFramesASecondThePlugInRunsEveryFrame) {
     ASSERT_EQ(result.exitCode(), 0) << c.name << messages(result);
     std::size_t shown = 0, frames = 0;
     for (const PluginFrame& f : result.samples)
-      if (f.time >= c.from) ++frames, shown += c.shows(f);
+      if (f.time >= c.from && f.time <= c.to) ++frames, shown += c.shows(f);
     EXPECT_GT(frames, 100u) << c.name;
     EXPECT_EQ(shown, frames) << c.name;
   }

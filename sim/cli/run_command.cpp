@@ -18,6 +18,7 @@
 #include "sim/cli/run_setup.h"
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
+#include "sim/core/temp_dir.h"
 #include "sim/pics/pictures.h"
 #include "sim/report/page.h"
 #include "sim/report/page_data.h"
@@ -253,15 +254,23 @@ private:
   }
 
   int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
+    // The page is made from the events: without --events, from a file of its own in a folder of
+    // its own, never beside the report (which may be a device, or in a folder of someone else's).
+    // Declared before the streams, so they are closed before it goes.
+    std::optional<TempDir> ownEventsFolder;
+    if (c_.events.empty() && !c_.report.empty())
+      ownEventsFolder.emplace(TempDir::StayOutside, "quillon-report");
+    const UserPath eventsPath =
+        ownEventsFolder ? UserPath(ownEventsFolder->file("events.jsonl").string()) : c_.events;
     std::ofstream trace, csv, events;
     std::string error;
-    // The page is made from the events: without --events, from a file of its own beside it.
-    const UserPath eventsPath = c_.events.empty() && !c_.report.empty()
-                                    ? UserPath(c_.report.fileText() + ".events.tmp")
-                                    : c_.events;
     if (!open(trace, c_.trace, error) || !open(csv, c_.csv, error) ||
-        !open(events, eventsPath, error))
+        !open(events, eventsPath, error)) {
+      if (ownEventsFolder) // say which file the user asked for, and why it cannot be made
+        error = "cannot write " + c_.report.typed() + ": no working folder for it: " +
+                (ownEventsFolder->error().empty() ? error : ownEventsFolder->error());
       return fail(suite, error);
+    }
     ObserverList observers;
     TimelinePrinter printer(std::cout);
     if (!c_.quiet) observers.add(&printer);
@@ -294,17 +303,7 @@ private:
     RunResult result = run.finish();
     const std::vector<bool> skipped = notReached(scenario, result, interrupted);
     if (pageData) pageData->finish(result, skipped);
-    const bool ownEvents = c_.events.empty() && !eventsPath.empty();
-    auto dropOwnEvents = [&] {
-      std::error_code ignored;
-      if (!ownEvents) return;
-      if (events.is_open()) events.close();
-      fs::remove(eventsPath.file(), ignored);
-    };
-    if (!result.setupError.empty()) {
-      dropOwnEvents();
-      return fail(suite, result.setupError);
-    }
+    if (!result.setupError.empty()) return fail(suite, result.setupError);
     dropNotReached(result, skipped);
     printOutcome(std::cout, scenario, result);
     addCases(scenario, result, skipped, suite);
@@ -330,11 +329,9 @@ private:
     }
     if (!c_.report.empty()) {
       if (events.is_open()) events.close();
-      error = "cannot write " + eventsPath.typed();
-      report(static_cast<bool>(events) &&
-                 writeReportPage(eventsPath, c_.report, error),
+      error = "cannot write " + (ownEventsFolder ? c_.report : eventsPath).typed();
+      report(static_cast<bool>(events) && writeReportPage(eventsPath, c_.report, error),
              "report: " + c_.report.typed());
-      dropOwnEvents();
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
       error = why;

@@ -103,7 +103,7 @@ bool Canvas::write(const std::string& path, std::string& error) {
   cairo_surface_finish(surface_);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
   if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
+    error = cairo_status_to_string(status);
     return false;
   }
   if (!svg_) return true;
@@ -113,7 +113,7 @@ bool Canvas::write(const std::string& path, std::string& error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << svg_bytes_;
   file.close();
-  if (!file) error = "cannot write " + path;
+  if (!file) error = "error while writing to output stream";
   return static_cast<bool>(file);
 }
 
@@ -149,8 +149,7 @@ bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::
   cairo_status_t status = cairo_surface_status(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
+  if (status != CAIRO_STATUS_SUCCESS) error = cairo_status_to_string(status);
   return status == CAIRO_STATUS_SUCCESS;
 }
 

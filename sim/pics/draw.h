@@ -1,6 +1,7 @@
 // sim/pics/draw.h - the drawing kit the pictures share: colours, fonts and text measured alike in
 // SVG and PNG, a canvas for either, rows of labels, axis steps, caption strips and PNG files.
-// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// Errors: a call that can fail returns false and sets its `error`: a file written says only why
+// it failed (its caller knows the name the user typed); anything else, a message ready to print;
 // a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <cairo.h>

@@ -1,6 +1,7 @@
 // sim/pics/pics.h - pictures of a run, drawn with cairo: the speed/reserve plot, HUD snapshots
 // and film strips.
-// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
+// Errors: a call that can fail returns false and sets its `error`: a file written says only why
+// it failed (its caller knows the name the user typed); anything else, a message ready to print;
 // a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
 #include <cairo.h>

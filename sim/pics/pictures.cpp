@@ -25,9 +25,13 @@ public:
 
   void write(const RunResult& result, const Report& report) override {
     std::string error;
+    // The drawing calls give the cause; the message names the file as the user typed it.
+    auto written = [&](bool ok, const std::string& what, const std::string& typed) {
+      report(ok, what, ok ? std::string() : "cannot write " + typed + ": " + error);
+    };
     if (!plotPath_.empty())
-      report(writePlot(plotPath_.fileText(), plot_, result.held, error),
-             "plot: " + plotPath_.typed(), error);
+      written(writePlot(plotPath_.fileText(), plot_, result.held, error),
+              "plot: " + plotPath_.typed(), plotPath_.typed());
     for (SnapshotCollector::Request& request : snapshots_.requests()) {
       if (!request.taken) { // the run stopped before that frame: a file asked for and not written
         report(false, {},
@@ -35,13 +39,13 @@ public:
                    formatSeconds(request.time) + " s");
         continue;
       }
-      report(writeSnapshot(request.path.fileText(), request.hud, error),
-             "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
-                 std::to_string(request.hud.frame) + "): " + request.path.typed(),
-             error);
+      written(writeSnapshot(request.path.fileText(), request.hud, error),
+              "snapshot at " + formatSeconds(request.hud.time) + " s (frame " +
+                  std::to_string(request.hud.frame) + "): " + request.path.typed(),
+              request.path.typed());
     }
     if (filmstrip_.framesTaken() > 0)
-      report(filmstrip_.write(error), "film strip: " + filmstripShown_, error);
+      written(filmstrip_.write(error), "film strip: " + filmstripShown_, filmstripShown_);
     else if (wantsFilmstrip_)
       report(false, {}, "no film strip " + filmstripShown_ + ": the run stopped before its first frame");
   }

@@ -408,7 +408,7 @@ bool writePlot(const std::string& path, const PlotSummary& summary, const std::v
                std::string& error) {
   const bool svg = path.ends_with(".svg");
   if (!svg && !path.ends_with(".png")) {
-    error = path + ": the plot is written as .svg or .png";
+    error = "the plot is written as .svg or .png";
     return false;
   }
   const Layout layout = layoutPlot(summary, held);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,7 +93,7 @@ TEST_F(CliTest, RelativeOutputPathsAreTheCallersFolders) {
       {"--snapshot end=", "e.png"},      {"--filmstrip 0:1:0.5=", "s.png"},
       {"--junit ", "j.xml"},             {"--report ", "r.html"}};
   for (const auto& [option, name] : options)
-    for (const std::string& folder : {"", "sub/", "../"}) {
+    for (const char* folder : {"", "sub/", "../"}) {
       const std::string typed = folder + name;
       const fs::path expected = from / typed;
       fs::remove(expected);
@@ -104,13 +105,33 @@ TEST_F(CliTest, RelativeOutputPathsAreTheCallersFolders) {
     }
 }
 
-// A file that cannot be written (a full disk) is never a success.
+// A file that cannot be written is never a success, and the message names it as typed. The disk
+// fills up at 1 KB (a file-size limit, SIGXFSZ ignored so a write fails with EFBIG instead of
+// killing the run); where the system has /dev/full, writing to it must fail alike and leave it
+// the device it was (a page renamed over it would put a plain file there).
 TEST_F(CliTest, AnOutputThatCannotBeWrittenIsNeverExitZero) {
-  const std::string scenario = file("short.toml", "duration = 2\n");
-  for (const char* option : {"--trace", "--csv", "--events", "--junit"}) {
-    const Outcome outcome = run(std::string("run ") + option + " /dev/full " + scenario);
+  std::string expectations; // enough of them for a JUnit file over the limit
+  for (int i = 0; i < 20; ++i) expectations += "[[expect]]\nat = 1\nmodActive = false\n";
+  const std::string scenario = file("short.toml", "duration = 2\n" + expectations);
+  const std::pair<std::string, std::string> options[] = {
+      {"--trace ", "t.jsonl"},       {"--csv ", "f.csv"},      {"--events ", "e.jsonl"},
+      {"--junit ", "j.xml"},         {"--report ", "r.html"},  {"--plot ", "p.svg"},
+      {"--plot ", "p.png"},          {"--snapshot 1=", "h.png"},
+      {"--filmstrip 0:1:0.5=", "s.png"}};
+  for (const auto& [option, name] : options) {
+    const Outcome outcome = runShell("cd '" + dir_.string() + "' && trap '' XFSZ && ulimit -f 2 && " +
+                                     QUILLON_SIM_PATH + " run -q " + option + name + " " + scenario);
+    EXPECT_EQ(outcome.exitCode, 2) << option << name << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("cannot write " + name), std::string::npos)
+        << option << name << "\n" << outcome.output;
+  }
+  struct stat device {};
+  if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode)) return;
+  for (const char* option : {"--trace", "--csv", "--events", "--junit", "--report"}) {
+    const Outcome outcome = run(std::string("run -q ") + option + " /dev/full " + scenario);
     EXPECT_EQ(outcome.exitCode, 2) << option << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find("cannot write /dev/full"), std::string::npos) << outcome.output;
+    ASSERT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) << option;
   }
 }
 

@@ -77,8 +77,11 @@ struct CompareOptions {
 int compare(const GenerateOptions& g, const CompareOptions& c) {
   const auto scenarios = generate(g);
   if (!scenarios) return 2;
+  // Wine is a program looked up in PATH unless a folder is named, as a shell would.
+  const std::string wine =
+      c.wine.find('/') == std::string::npos ? c.wine : UserPath(c.wine).fileText();
   const SweepSide sides[2] = {{"linux", {c.linux.fileText()}},
-                              {"windows", {c.wine, c.windows.fileText()}}};
+                              {"windows", {wine, c.windows.fileText()}}};
   const SweepTally tally = compareBuilds(g.out.file(), *scenarios, sides);
   std::printf("%s: %d scenarios, %llu frames compared, %d different outputs (CPU time: Linux "
               "%.1f s, Windows %.1f s); outputs in %s\n",

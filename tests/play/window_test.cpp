@@ -277,14 +277,21 @@ TEST_F(PlayWindowTest, TypedDriveShowsTheHudAndReplaysToTheSameTrace) {
   EXPECT_EQ(differing, 0) << "of " << width * height << " pixels";
 }
 
+// Each ending names its files another way from the folder play runs in (its working directory):
+// bare, in a subfolder, and through the parent (back into the same folder, so nothing is left
+// outside the test's own).
 TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
+  fs::create_directories(dir_.path() / "sub");
+  const std::string parent = "../" + dir_.path().filename().string() + "/";
   const struct {
     const char* how;
     int signal; // 0: the Esc key
-  } endings[] = {{"Esc", 0}, {"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}};
+    std::string folder;
+  } endings[] = {{"Esc", 0, ""}, {"Ctrl+C", SIGINT, "sub/"}, {"SIGTERM", SIGTERM, parent}};
   for (const auto& ending : endings) {
-    const fs::path recording = dir_.path() / (std::string(ending.how) + ".toml");
-    auto play = startPlay({"--record", recording.string(), "--expect-end"});
+    const std::string recording = ending.folder + ending.how + ".toml";
+    const std::string trace = ending.folder + ending.how + ".jsonl";
+    auto play = startPlay({"--record", recording, "--expect-end", "--trace", trace});
     const std::string id = window();
     ASSERT_FALSE(id.empty()) << ending.how << ": " << playOutput();
     xdotool("key i"); // the settings file goes
@@ -293,8 +300,11 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
     else
       xdotool("key Escape");
     EXPECT_EQ(play->wait(), 0) << ending.how << ": " << playOutput();
-    const Outcome replay =
-        runShell(std::string(QUILLON_SIM_PATH) + " run -q " + recording.string());
+    EXPECT_NE(playOutput().find("recorded: " + recording + " "), std::string::npos)
+        << playOutput();
+    EXPECT_GT(fs::file_size(dir_.path() / trace), 0u) << trace;
+    const Outcome replay = runShell(std::string(QUILLON_SIM_PATH) + " run -q " +
+                                    (dir_.path() / recording).string());
     EXPECT_EQ(replay.exitCode, 0) << ending.how << ": " << replay.output << read(recording);
   }
 }

@@ -74,11 +74,15 @@ TEST_F(CliTest, BadScenarioIsExitTwoWithFileAndLine) {
 
 // The run works in a folder of its own: a relative --plugin still means the caller's folder.
 TEST_F(CliTest, RelativePluginPathIsTheCallersFolders) {
-  const fs::path plugin = QUILLON_PLUGIN_PATH;
-  const Outcome outcome = run("run --quiet --plugin " + plugin.filename().string() + " " +
-                                  file("short.toml", "duration = 0.1\n"),
-                              plugin.parent_path());
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  const std::string scenario = file("short.toml", "duration = 0.1\n");
+  const fs::path from = dir_ / "here";
+  fs::create_directories(from / "sub");
+  for (const char* typed : {"q.so", "sub/q.so", "../q.so"}) {
+    fs::copy_file(QUILLON_PLUGIN_PATH, from / typed);
+    const Outcome outcome = run("run --quiet --plugin " + std::string(typed) + " " + scenario, from);
+    EXPECT_EQ(outcome.exitCode, 0) << typed << "\n" << outcome.output;
+    fs::remove(from / typed); // so a run cannot find one left by the case before
+  }
 }
 
 // Every file option means the file the user named from where they stand, though the run works in

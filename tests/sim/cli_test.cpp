@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 class CliTest : public ::testing::Test {
+public:
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
 protected:
   void SetUp() override { ASSERT_EQ(folder_.error(), ""); }
 
@@ -25,12 +34,6 @@ protected:
     const fs::path path = dir_ / name;
     if (!text.empty()) std::ofstream(path, std::ios::binary) << text;
     return path.string();
-  }
-  static std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   // From the folder given, or the test's own.
   static Outcome run(const std::string& arguments, const fs::path& from = {}) {
@@ -42,11 +45,11 @@ protected:
   const fs::path dir_ = folder_.path();
 };
 
-// Starts quillon-sim run with these arguments in the folder, waits for its first line of output
-// (the run has begun), sends it the signal and reads the rest; its exit code and all it printed.
-Outcome interruptRun(const std::vector<std::string>& arguments, int signal, const fs::path& from) {
-  std::vector<std::string> words{QUILLON_SIM_PATH, "run"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
+// Starts the command in the folder, waits until its output shows the run has begun (a first
+// line, or the text given), sends it the signal and reads the rest; its exit code and all it
+// printed.
+Outcome interruptCommand(const std::vector<std::string>& words, int signal, const fs::path& from,
+                         const std::string& begun = "\n") {
   const Child child =
       startChild(words, {.folder = from, .errorsToOutput = true, .pipeOutput = true});
   Outcome outcome;
@@ -55,12 +58,43 @@ Outcome interruptRun(const std::vector<std::string>& arguments, int signal, cons
   bool signalled = false;
   for (ssize_t got; (got = read(child.outputPipe, buffer, sizeof buffer)) > 0;) {
     outcome.output.append(buffer, static_cast<std::size_t>(got));
-    if (!signalled && outcome.output.find('\n') != std::string::npos)
+    if (!signalled && outcome.output.find(begun) != std::string::npos)
       signalled = kill(child.pid, signal) == 0;
   }
   close(child.outputPipe);
   outcome.exitCode = waitChild(child.pid).exitCode;
   return outcome;
+}
+
+Outcome interruptRun(const std::vector<std::string>& arguments, int signal, const fs::path& from) {
+  std::vector<std::string> words{QUILLON_SIM_PATH, "run"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return interruptCommand(words, signal, from);
+}
+
+// A scenario a day long that an interrupt cuts short, and what every interrupted run leaves: its
+// exit code, the line that says where, a CSV of whole rows and JUnit marking what did not run.
+const char* const dayLong = "duration = 86400\n[[event]]\nat = 0\nkeyTap = \"F5\"\n"
+                            "[[expect]]\nat = 0.5\nmodActive = true\n"
+                            "[[expect]]\nat = 80000\nmodActive = true\n";
+
+void expectEndedWhole(const Outcome& outcome, int code, const std::string& csv,
+                      const std::string& junit) {
+  EXPECT_EQ(outcome.exitCode, code) << outcome.output;
+  EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
+  const std::string rows = CliTest::read(csv);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), '\n');
+  std::istringstream lines(rows);
+  std::string header, line;
+  std::getline(lines, header);
+  const auto columns = [](const std::string& row) { return std::count(row.begin(), row.end(), ','); };
+  while (std::getline(lines, line))
+    ASSERT_EQ(columns(line), columns(header)) << line;
+  const std::string xml = CliTest::read(junit);
+  EXPECT_NE(xml.find("<skipped message=\"not run: the run was interrupted before it\"/>"),
+            std::string::npos)
+      << xml;
 }
 
 } // namespace
@@ -333,10 +367,7 @@ TEST_F(CliTest, TraceKeepsTheNativesAndTimesAsked) {
 // Ctrl+C or SIGTERM in the middle of a long run: every file ends at a whole record, the JUnit
 // file says what did not run, and the exit code is the shell's for that signal.
 TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
-  const std::string scenario =
-      file("long.toml", "duration = 86400\n[[event]]\nat = 0\nkeyTap = \"F5\"\n"
-                        "[[expect]]\nat = 0.5\nmodActive = true\n"
-                        "[[expect]]\nat = 80000\nmodActive = true\n");
+  const std::string scenario = file("long.toml", dayLong);
   const std::string csv = file("frames.csv"), junit = file("results.xml");
   const std::string events = file("events.jsonl"), plot = file("plot.svg");
   const std::string page = file("report.html");
@@ -346,17 +377,7 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
     const Outcome outcome = interruptRun({"--csv", csv, "--junit", junit, "--events", events,
                                           "--plot", plot, "--report", page, scenario},
                                          signal, dir_);
-    EXPECT_EQ(outcome.exitCode, code) << outcome.output;
-    EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
-    const std::string rows = read(csv);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back(), '\n');
-    std::istringstream lines(rows);
-    std::string header, line;
-    std::getline(lines, header);
-    const auto columns = [](const std::string& row) { return std::count(row.begin(), row.end(), ','); };
-    while (std::getline(lines, line))
-      ASSERT_EQ(columns(line), columns(header)) << line;
+    expectEndedWhole(outcome, code, csv, junit);
     EXPECT_EQ(read(events).back(), '\n');
     // The page tells an expectation the run never came to from one that failed: the second is
     // never reached; the first held, or was not reached either (when the signal came first).
@@ -369,10 +390,6 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
     EXPECT_EQ(expectLines.find("\"held\":false}"), std::string::npos) << expectLines;
     EXPECT_NE(read(page).find("\"reached\":false"), std::string::npos);
     EXPECT_NE(read(plot).find("</svg>"), std::string::npos);
-    const std::string xml = read(junit);
-    EXPECT_NE(xml.find("<skipped message=\"not run: the run was interrupted before it\"/>"),
-              std::string::npos)
-        << xml;
   }
   // Of several scenarios, those after the interrupted one are not run, and said so.
   const Outcome outcome = interruptRun({"--junit", junit, scenario, scenario}, SIGINT, dir_);
@@ -380,6 +397,32 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
   EXPECT_NE(read(junit).find("<skipped message=\"not run: interrupted before it\"/>"),
             std::string::npos)
       << read(junit);
+}
+
+// The DLL's runs stop alike: through run --windows (which passes either signal on to the .exe as
+// Ctrl+C) and quillon-sim.exe under Wine itself on Ctrl+C. Wine ends a Windows program at once on
+// a SIGTERM of its own, so that one is only asked of run --windows. Run by the windows preset,
+// which names the .exe and Wine; skipped elsewhere.
+TEST_F(CliTest, AnInterruptedWindowsRunEndsItsFilesAndSaysWhere) {
+  const char* exe = std::getenv("QUILLON_SIM_EXE");
+  const char* wine = std::getenv("QUILLON_WINE");
+  if (!exe || !wine) GTEST_SKIP() << "needs QUILLON_SIM_EXE and QUILLON_WINE";
+  const std::string scenario = file("long.toml", dayLong);
+  const std::string csv = file("frames.csv"), junit = file("results.xml");
+  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
+  const std::vector<std::string> viaWine{wine, exe, "run"};
+  const struct {
+    const std::vector<std::string>& command;
+    int signal, code;
+  } cases[] = {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + std::to_string(c.signal));
+    fs::remove(csv);
+    fs::remove(junit);
+    std::vector<std::string> words = c.command;
+    words.insert(words.end(), {"--csv", "frames.csv", "--junit", "results.xml", "long.toml"});
+    expectEndedWhole(interruptCommand(words, c.signal, dir_, "F5 tapped\n"), c.code, csv, junit);
+  }
 }
 
 // run --windows answers a refused option or a scenario that cannot load itself, as quillon-sim.exe

@@ -425,6 +425,27 @@ TEST_F(CliTest, AnInterruptedWindowsRunEndsItsFilesAndSaysWhere) {
   }
 }
 
+// The first run --windows makes its Wine prefix and says so; the next, straight after (while the
+// first run's Wine server still holds the registry unwritten), does not say it again. Run by the
+// windows preset, which names the .exe; skipped elsewhere.
+TEST_F(CliTest, WindowsRunsSayTheyMakeAPrefixOnlyTheFirstTime) {
+  const char* exe = std::getenv("QUILLON_SIM_EXE");
+  const char* wine = std::getenv("QUILLON_WINE");
+  if (!exe || !wine) GTEST_SKIP() << "needs QUILLON_SIM_EXE and QUILLON_WINE";
+  const std::string wineserver = (fs::path(wine).parent_path() / "wineserver").string();
+  const std::string scenario = file("short.toml", "duration = 1\n");
+  const std::string prefix = (dir_ / "prefix").string();
+  const std::string run =
+      "WINEPREFIX='" + prefix + "' " + QUILLON_SIM_PATH + " run -q --windows " + scenario;
+  const Outcome first = runShell(run), second = runShell(run);
+  runShell("WINEPREFIX='" + prefix + "' " + wineserver + " -k"); // before the folder goes
+  const std::string message = "making a Wine prefix in " + prefix + " (the first time only";
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_NE(first.output.find(message), std::string::npos) << first.output;
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_EQ(second.output.find("making a Wine prefix"), std::string::npos) << second.output;
+}
+
 // run --windows answers a refused option or a scenario that cannot load itself, as quillon-sim.exe
 // would, without starting Wine: no prefix is made, no .exe is looked for.
 TEST_F(CliTest, WindowsRunsRefuseBadInputBeforeWineStarts) {

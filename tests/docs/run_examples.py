@@ -25,7 +25,7 @@ import tempfile
 SHOWN = {"toml", "text", "ini", "json", "xml"}
 SKIP = "not run by the doc tests"
 # Options of quillon-sim and quillon-sweep that name a file to write.
-OUTPUT_OPTIONS = {"--trace", "--csv", "--events", "--plot", "--junit", "--record", "-o"}
+OUTPUT_OPTIONS = {"--trace", "--csv", "--events", "--plot", "--junit", "--report", "--record", "-o"}
 TIME_OUT = 300  # seconds for one block; a doc example is a short run
 
 

@@ -302,7 +302,8 @@ TEST_F(PlayWindowTest, EveryWayOfEndingWritesTheRecording) {
     EXPECT_EQ(play->wait(), 0) << ending.how << ": " << playOutput();
     EXPECT_NE(playOutput().find("recorded: " + recording + " "), std::string::npos)
         << playOutput();
-    EXPECT_GT(fs::file_size(dir_.path() / trace), 0u) << trace;
+    // Where the user meant it; it may hold no call yet, if the drive ended on its first frame.
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / trace)) << trace;
     const Outcome replay = runShell(std::string(QUILLON_SIM_PATH) + " run -q " +
                                     (dir_.path() / recording).string());
     EXPECT_EQ(replay.exitCode, 0) << ending.how << ": " << replay.output << read(recording);

@@ -90,9 +90,17 @@ TEST(CRuntimeTest, FopenRefusesADirectoryAsWindowsDoes) {
   const std::filesystem::path dir = folder.path();
   std::filesystem::create_directories(dir / "folder");
   std::ofstream(dir / "file") << "x";
-  errno = 0;
-  EXPECT_EQ(crtFopen((dir / "folder").c_str(), "r"), nullptr);
-  EXPECT_EQ(errno, EACCES);
+  // The plug-in asks every pass: a refused directory must not keep a descriptor each time.
+  const auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  };
+  const auto before = openDescriptors();
+  for (int pass = 0; pass < 100; ++pass) {
+    errno = 0;
+    EXPECT_EQ(crtFopen((dir / "folder").c_str(), "r"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(openDescriptors(), before);
   EXPECT_EQ(crtFopen((dir / "absent").c_str(), "r"), nullptr);
   EXPECT_EQ(errno, ENOENT);
   std::FILE* file = crtFopen((dir / "file").c_str(), "r");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/profile.h"
+#include "platform/windows1252_best_fit.h"
 #ifndef _WIN32
 #include "platform/windows_calls.h" // on Windows kernel32 has the real one; this one is only
 #endif                              // built there under another name, to compare the two
@@ -47,13 +48,18 @@ constexpr char16_t windows1252Specials[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// One character as a Windows-1252 byte; '?' for one the code page lacks.
+// One character as a Windows-1252 byte: its own, else the one Windows writes for it in its place
+// (A for U+0100), else '?'.
 char inWindows1252(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
   const auto* found = std::find(std::begin(windows1252Specials), std::end(windows1252Specials), c);
-  return found == std::end(windows1252Specials)
-             ? '?'
-             : static_cast<char>(0x80 + (found - std::begin(windows1252Specials)));
+  if (found != std::end(windows1252Specials))
+    return static_cast<char>(0x80 + (found - std::begin(windows1252Specials)));
+  const auto* fit = std::lower_bound(std::begin(windows1252BestFit), std::end(windows1252BestFit),
+                                     c, [](const BestFit& entry, char32_t wanted) {
+                                       return entry.from < wanted;
+                                     });
+  return fit != std::end(windows1252BestFit) && fit->from == c ? static_cast<char>(fit->to) : '?';
 }
 
 int utf8SequenceLength(unsigned char lead) {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <regex>
 
+#include "platform/windows1252_best_fit.h"
+
 namespace {
 
 // Blanks: tab to carriage return, space and Ctrl-Z.
@@ -55,11 +57,16 @@ std::map<char32_t, char> windows1252From80To9F() {
   return byCodePoint;
 }
 
+// A character the code page lacks is the byte Windows puts in its place, as the system wrote
+// them down (the table is Windows' data, not the reader's logic), else '?'.
 char toWindows1252(char32_t c) {
   static const std::map<char32_t, char> byCodePoint = windows1252From80To9F();
   if (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
   const auto found = byCodePoint.find(c);
-  return found == byCodePoint.end() ? '?' : found->second;
+  if (found != byCodePoint.end()) return found->second;
+  for (const BestFit& fit : windows1252BestFit)
+    if (fit.from == c) return static_cast<char>(fit.to);
+  return '?';
 }
 
 // UTF-8: a lead byte and the continuation bytes that follow it, up to the length the lead

@@ -1,7 +1,8 @@
 // sim/win/profile_probe.cpp - asks the system's GetPrivateProfileStringA and our Linux reader
 // the same questions about the given files (or every file in a given folder) and lists each
 // different answer; or writes the system's answers down (--write), or checks that answers written
-// down are still the system's (--check), so the Linux tests can hold our reader to them.
+// down are still the system's (--check), so the Linux tests can hold our reader to them; or
+// writes the code page's best-fit table our reader keeps (--best-fit).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -237,14 +238,51 @@ bool checkAnswers(const char* answers, Tally& tally) {
   return tally.questions > 0;
 }
 
+// platform/windows1252_best_fit.h: the characters outside the code page that the system writes
+// as one of its bytes rather than '?' (A for U+0100), as GetPrivateProfileStringA hands back
+// what it read.
+bool writeBestFit() {
+  if (GetACP() != 1252) return false;
+  std::printf("// platform/windows1252_best_fit.h - the characters Windows-1252 lacks that Windows "
+              "writes as one of\n// its bytes, not '?'. Written by quillon-profile-probe "
+              "--best-fit under Wine; wine_best_fit\n// checks it is still the system's.\n"
+              "#pragma once\n#include <cstdint>\n\nstruct BestFit {\n  char16_t from;\n"
+              "  std::uint8_t to;\n};\n\n// Sorted by from.\n"
+              "inline constexpr BestFit windows1252BestFit[] = {\n");
+  int onLine = 0;
+  for (unsigned c = 0x80; c <= 0xFFFF; ++c) {
+    const wchar_t wide = static_cast<wchar_t>(c);
+    char byte[4] = {};
+    BOOL usedDefault = FALSE;
+    const int made = WideCharToMultiByte(CP_ACP, 0, &wide, 1, byte, sizeof byte, nullptr,
+                                         &usedDefault);
+    if (made != 1 || usedDefault || byte[0] == '?') continue;
+    char back[2] = {byte[0], 0};
+    wchar_t again = 0; // a byte of the code page's own: not best fit
+    if (MultiByteToWideChar(CP_ACP, 0, back, 1, &again, 1) == 1 && again == wide) continue;
+    std::printf("%s{0x%04X, 0x%02X},", onLine == 0 ? "    " : " ", c,
+                static_cast<unsigned char>(byte[0]));
+    if (++onLine == 6) std::printf("\n"), onLine = 0;
+  }
+  std::printf("%s};\n", onLine ? "\n" : "");
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   const bool write = argc > 2 && std::strcmp(argv[1], "--write") == 0;
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (argc < 2 || (std::strncmp(argv[1], "--", 2) == 0 && !write && !check)) {
+  const bool bestFit = argc == 2 && std::strcmp(argv[1], "--best-fit") == 0;
+  if (argc < 2 || (std::strncmp(argv[1], "--", 2) == 0 && !write && !check && !bestFit)) {
     std::fprintf(stderr, "usage: quillon-profile-probe [--write] <file or folder>... | "
-                         "--check ANSWERS\n");
+                         "--check ANSWERS | --best-fit\n");
+    return 2;
+  }
+  if (bestFit) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (writeBestFit()) return 0;
+    std::fprintf(stderr, "the best-fit table is Windows-1252's: code page %u\n", GetACP());
     return 2;
   }
   Tally tally;

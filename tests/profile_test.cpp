@@ -91,6 +91,9 @@ TEST_F(ProfileTest, ReadingRules) {
       {"a NUL ends a key name", std::string("[S]\nn\0ame=3\n", 12), "S", "n", "3"},
       {"a key without '=' hides a later one", "[S]\nk\nk=1\n", "S", "k", "dflt"},
       {"UTF-16 with its byte-order mark", utf16("[S]\r\nk=v\r\n"), "S", "k", "v"},
+      // Windows reads whatever lies past the file for the missing half (seen to differ from run
+      // to run); here a half unit is no character, and nothing past the file is read.
+      {"an odd last byte of UTF-16 is dropped", utf16("[S]\r\nk=1") + "2", "S", "k", "1"},
       {"UTF-8 letters read as Windows-1252", "\xEF\xBB\xBF[S]\nk=caf\xC3\xA9 \xE2\x82\xAC\n", "S",
        "k", "caf\xE9 \x80"},
       {"only ASCII letters match without case", "[S]\n\xC9T\xC9=1\n", "S", "\xE9t\xE9", "dflt"},
@@ -202,6 +205,7 @@ TEST_F(ProfileTest, LinesAreNumberedAsAnEditorNumbersThem) {
       {"a\r\nb\r\n\r\nc\r\n", {1, 2, 4}},
       {"a\rb\r\rc\r", {1, 2, 4}},
       {"a\r\r\nb\n\r\nc", {1, 3, 5}},
+      {"a\n\nb\n\n\nc\r", {1, 3, 6}}, // blank lines of a lone LF each; a CR last
   };
   for (const auto& c : cases) {
     std::vector<std::size_t> numbers;

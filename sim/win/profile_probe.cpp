@@ -90,7 +90,15 @@ void collectNames(const std::string& contents, std::set<std::string>& sections,
 #define QUILLON_ASKED_KEY(key, field, Type, initial) keys.insert(#key);
   QUILLON_SETTINGS(QUILLON_ASKED_KEY)
 #undef QUILLON_ASKED_KEY
-  std::string_view rest = contents;
+  // A UTF-16 file's names are found in its ASCII characters; the rest stand as '?'.
+  std::string narrow;
+  const bool little = contents.starts_with("\xFF\xFE"), big = contents.starts_with("\xFE\xFF");
+  if (little || big)
+    for (std::size_t at = 2; at + 1 < contents.size(); at += 2) {
+      const char low = contents[at + (little ? 0 : 1)], high = contents[at + (little ? 1 : 0)];
+      narrow += high == 0 && static_cast<unsigned char>(low) < 0x80 ? low : '?';
+    }
+  std::string_view rest = little || big ? narrow : contents;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
     const std::string_view line = rest.substr(0, end);

@@ -108,6 +108,7 @@ TEST_F(ProfileTest, ReadingRules) {
       {"two quotes are an empty value", "[S]\nk=\"\"\n", "S", "k", ""},
       {"a ']' in a key line makes no section", "[S]\nx]=1\nk=v\n", "S", "k", "v"},
       {"a '[' line without ']' is a key line", "[S]\n[T\nk=v\n", "S", "k", "v"},
+      {"a line of blanks is no nameless key", "[S]\n \n=v\n", "S", "", "v"}, // as Wine
   };
   for (const Lookup& c : cases)
     EXPECT_EQ(read(write(c.file), c.section, c.key), c.expected) << c.name;
@@ -155,6 +156,11 @@ TEST_F(ProfileTest, TruncatesToTheBufferWithItsNul) {
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(read(path, "S", "missing", "defaultvalue", 5, &n), "defa");
   EXPECT_EQ(n, 4u);
+  // No buffer, or none to write in: nothing is written and nothing is returned.
+  char untouched = 'x';
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", &untouched, 0, path.c_str()), 0u);
+  EXPECT_EQ(untouched, 'x');
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", nullptr, 32, path.c_str()), 0u);
 }
 
 // A quoted value loses its quotes; a buffer one short of the unquoted text loses one more.
@@ -206,6 +212,7 @@ TEST_F(ProfileTest, LinesAreNumberedAsAnEditorNumbersThem) {
       {"a\rb\r\rc\r", {1, 2, 4}},
       {"a\r\r\nb\n\r\nc", {1, 3, 5}},
       {"a\n\nb\n\n\nc\r", {1, 3, 6}}, // blank lines of a lone LF each; a CR last
+      {"a\n \t\nb", {1, 3}},            // a line of blanks is no line to see
   };
   for (const auto& c : cases) {
     std::vector<std::size_t> numbers;

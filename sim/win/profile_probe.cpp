@@ -148,7 +148,7 @@ askingsFor(const std::string& path, const std::string& section, const std::strin
                              "absent";
   const Answer probe = ask(systemReader, path, section, key, absent, 200);
   if (std::string_view(probe.buffer.c_str()) == absent) return askings;
-  std::set<std::uint32_t> sizes = {1, 2, 3, 31, 33, 200};
+  std::set<std::uint32_t> sizes = {0, 1, 2, 3, 31, 33, 200};
   const std::uint32_t length = probe.returned;
   for (std::uint32_t size = length > 2 ? length - 2 : 1; size <= length + 2; ++size)
     sizes.insert(size);

@@ -252,13 +252,12 @@ bool walkProfile(const char* path, const std::function<void(const ProfileLine&)>
     if (line.empty()) continue;
     if (const auto name = sectionName(line)) {
       section = *name;
-      see({lines.number(), true, section, {}, {}, false});
+      see({lines.number(), true, section, {}, false});
       continue;
     }
     const std::size_t equals = line.find('=');
-    const bool hasEquals = equals != std::string_view::npos;
     see({lines.number(), false, section, trim(line.substr(0, equals)),
-         hasEquals ? trim(line.substr(equals + 1)) : std::string_view(), hasEquals});
+         equals != std::string_view::npos});
   }
   return true;
 }

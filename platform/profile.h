@@ -9,7 +9,7 @@ struct ProfileLine {
   std::size_t number = 0;       // in the file, from 1
   bool isSection = false;       // a "[name]" line
   std::string_view section;     // its name, or the section a key line stands in (empty: before any)
-  std::string_view name, value; // of a key line, blanks trimmed; value empty without '='
+  std::string_view name;        // of a key line, blanks trimmed (its value is the reader's to say)
   bool hasEquals = false;
 };
 

@@ -113,7 +113,7 @@ bool Canvas::write(const std::string& path, std::string& error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << svg_bytes_;
   file.close();
-  if (!file) error = "error while writing to output stream";
+  if (!file) error = cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR); // as a PNG's says it
   return static_cast<bool>(file);
 }
 

@@ -152,17 +152,17 @@ bool writeReportPage(const UserPath& events, const UserPath& page, std::string& 
   // A page is written beside its name and renamed over it, so a failed write leaves an older
   // page whole; but a device or a pipe (/dev/null, /dev/stdout) is written to as it is, since
   // a rename would put a plain file in its place.
-  std::error_code code;
-  const auto status = std::filesystem::status(page.file(), code);
+  std::error_code missing, code;
+  const auto status = std::filesystem::status(page.file(), missing);
   const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  std::filesystem::path temporary = page.file();
-  if (!inPlace) temporary += ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  std::filesystem::path writtenTo = page.file();
+  if (!inPlace) writtenTo += ".tmp";
+  std::ofstream out(writtenTo, std::ios::binary | std::ios::trunc);
   const bool read = writePage(out, events, error);
   out.close();
-  if (!inPlace && read && out) std::filesystem::rename(temporary, page.file(), code);
+  if (!inPlace && read && out) std::filesystem::rename(writtenTo, page.file(), code);
   if (!read || !out || code) {
-    if (!inPlace) std::filesystem::remove(temporary, code);
+    if (!inPlace) std::filesystem::remove(writtenTo, code);
     if (read) error = "cannot write " + page.typed();
     return false;
   }

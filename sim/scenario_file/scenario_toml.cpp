@@ -99,6 +99,10 @@ std::string number(float value) {
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
+std::string resolution(int width, int height) {
+  return "[" + std::to_string(width) + ", " + std::to_string(height) + "]";
+}
+
 std::string key(std::uint32_t code) {
   const std::string name = keyName(code);
   return name.starts_with("0x") ? name : tomlString(name); // a code is a TOML integer
@@ -161,8 +165,7 @@ private:
     if (s_.frameMs != plain.frameMs) line("frameMs", number(s_.frameMs));
     if (s_.startTick != plain.startTick) line("startTick", std::to_string(s_.startTick));
     line("duration", number(s_.duration));
-    line("resolution",
-         "[" + std::to_string(s_.screenWidth) + ", " + std::to_string(s_.screenHeight) + "]");
+    line("resolution", resolution(s_.screenWidth, s_.screenHeight));
     writeIni(s_.ini, s_.iniFile);
   }
 
@@ -220,9 +223,7 @@ private:
         {"brake", &e.brake}};
     for (const auto& [name, value] : flags)
       if (*value) line(name, flag(**value));
-    if (e.resolution)
-      line("resolution", "[" + std::to_string(e.resolution->first) + ", " +
-                             std::to_string(e.resolution->second) + "]");
+    if (e.resolution) line("resolution", resolution(e.resolution->first, e.resolution->second));
   }
 
   void writeExpectation(const Expectation& e) {

@@ -270,7 +270,10 @@ bool writeBestFit() {
     if (MultiByteToWideChar(CP_ACP, 0, back, 1, &again, 1) == 1 && again == wide) continue;
     std::printf("%s{0x%04X, 0x%02X},", onLine == 0 ? "    " : " ", c,
                 static_cast<unsigned char>(byte[0]));
-    if (++onLine == 6) std::printf("\n"), onLine = 0;
+    if (++onLine == 6) {
+      std::printf("\n");
+      onLine = 0;
+    }
   }
   std::printf("%s};\n", onLine ? "\n" : "");
   return true;

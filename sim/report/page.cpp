@@ -11,6 +11,7 @@ namespace {
 
 #include "reportCss.inc"
 #include "reportHtml.inc"
+#include "hudJs.inc"
 #include "reportJs.inc"
 #include "uplotCss.inc"
 #include "uplotJs.inc"
@@ -138,6 +139,7 @@ bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
     if (name == "UPLOT_CSS") out << uplotCss;
     else if (name == "REPORT_CSS") out << reportCss;
     else if (name == "UPLOT_JS") out << uplotJs;
+    else if (name == "HUD_JS") out << hudJs;
     else if (name == "REPORT_JS") out << reportJs;
     else if (name == "DATA" && !writeData(events, out, error)) return false;
     at = close + 2;

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <tuple>
@@ -18,6 +17,7 @@
 #include "sim/cli/run_setup.h"
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
+#include "sim/core/output_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/pics/pictures.h"
 #include "sim/report/page.h"
@@ -165,6 +165,43 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
          checkOutput("--junit", c.junit, error) && checkOutput("--report", c.report, error);
 }
 
+// The settings files a scenario copies in: read while it runs.
+std::vector<std::string> iniFilesOf(const Scenario& scenario) {
+  std::vector<std::string> files;
+  if (scenario.iniFile) files.push_back(*scenario.iniFile);
+  for (const ScenarioEvent& event : scenario.events)
+    if (event.iniFile) files.push_back(*event.iniFile);
+  return files;
+}
+
+// No output is a file the runs read or another output, and each can be written: found before
+// the first run, not after a long one.
+bool checkRunFiles(const RunCommand& c, const std::vector<ScenarioPath>& files,
+                   const std::vector<SnapshotAsk>& snapshots, std::string& error) {
+  OutputPlan plan;
+  for (auto [option, path] : {std::pair{"--trace", &c.trace}, {"--csv", &c.csv},
+                              {"--events", &c.events}, {"--plot", &c.plot},
+                              {"--filmstrip", &c.filmstrip.file}, {"--report", &c.report},
+                              {"--junit", &c.junit}})
+    plan.writes(option, *path);
+  for (const SnapshotAsk& snapshot : snapshots)
+    plan.writes("--snapshot", snapshot.path);
+  if (c.trace.empty() && c.csv.empty() && c.events.empty() && c.plot.empty() &&
+      c.filmstrip.file.empty() && c.report.empty() && c.junit.empty() && snapshots.empty())
+    return true; // nothing written: no scenario need be read twice
+  plan.reads("the plug-in", c.plugin);
+  for (const ScenarioPath& file : files) {
+    if (!file.error.empty() || file.file.empty()) continue;
+    plan.reads("the scenario", file.file);
+    try {
+      for (const std::string& ini : iniFilesOf(loadScenarioFile(file.file)))
+        plan.reads("the iniFile of " + file.file + ",", ini);
+    } catch (const ScenarioError&) { // said in its turn
+    }
+  }
+  return plan.check(error);
+}
+
 struct Totals {
   int scenarios = 0, ok = 0, failed = 0, bad = 0;
   int expectations = 0, held = 0;
@@ -246,11 +283,8 @@ private:
     return usageError(message);
   }
 
-  bool open(std::ofstream& stream, const UserPath& path, std::string& error) {
-    if (path.empty()) return true;
-    stream.open(path.file(), std::ios::binary | std::ios::trunc);
-    if (!stream) error = "cannot write " + path.typed();
-    return static_cast<bool>(stream);
+  static bool open(OutputFile& file, const UserPath& path, std::string& error) {
+    return path.empty() || file.open(path, error);
   }
 
   int execute(const Scenario& scenario, RunPictures& pictures, JUnitSuite& suite, Totals& totals) {
@@ -262,7 +296,7 @@ private:
       ownEventsFolder.emplace(TempDir::StayOutside, "quillon-report");
     const UserPath eventsPath =
         ownEventsFolder ? UserPath(ownEventsFolder->file("events.jsonl").string()) : c_.events;
-    std::ofstream trace, csv, events;
+    OutputFile trace, csv, events;
     std::string error;
     if (!open(trace, c_.trace, error) || !open(csv, c_.csv, error) ||
         !open(events, eventsPath, error)) {
@@ -274,15 +308,15 @@ private:
     ObserverList observers;
     TimelinePrinter printer(std::cout);
     if (!c_.quiet) observers.add(&printer);
-    TraceWriter traceWriter(trace, {c_.traceNatives, c_.traceFrom, c_.traceTo});
+    TraceWriter traceWriter(trace.stream(), {c_.traceNatives, c_.traceFrom, c_.traceTo});
     if (!c_.trace.empty()) observers.add(&traceWriter);
     std::optional<CsvWriter> csvWriter;
-    if (!c_.csv.empty()) observers.add(&csvWriter.emplace(csv));
-    EventsWriter eventsWriter(events);
+    if (!c_.csv.empty()) observers.add(&csvWriter.emplace(csv.stream()));
+    EventsWriter eventsWriter(events.stream());
     std::optional<PageDataWriter> pageData;
     if (!eventsPath.empty()) {
       observers.add(&eventsWriter);
-      observers.add(&pageData.emplace(events, scenario));
+      observers.add(&pageData.emplace(events.stream(), scenario));
     }
     observers.add(&pictures);
 
@@ -319,18 +353,21 @@ private:
         std::cout << what << "\n";
       written = written && ok;
     };
-    for (auto [stream, path, what] :
+    bool eventsWritten = true;
+    for (auto [file, path, what] :
          {std::tuple{&trace, &c_.trace, "trace: "}, std::tuple{&csv, &c_.csv, "csv: "},
           std::tuple{&events, &c_.events, "events: "}}) {
       if (path->empty()) continue;
-      stream->close();
-      error = "cannot write " + path->typed();
-      report(static_cast<bool>(*stream), what + path->typed());
+      const bool ok = file->commit(error);
+      report(ok, what + path->typed());
+      if (file == &events) eventsWritten = ok;
     }
     if (!c_.report.empty()) {
-      if (events.is_open()) events.close();
-      error = "cannot write " + (ownEventsFolder ? c_.report : eventsPath).typed();
-      report(static_cast<bool>(events) && writeReportPage(eventsPath, c_.report, error),
+      if (ownEventsFolder) eventsWritten = events.commit(error);
+      if (!eventsWritten) // the page is made from the events
+        error = "cannot write " + c_.report.typed() + ": " +
+                (ownEventsFolder ? events.cause() : "its events file was not written");
+      report(eventsWritten && writeReportPage(eventsPath, c_.report, error),
              "report: " + c_.report.typed());
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {
@@ -359,7 +396,8 @@ int runCommand(const RunCommand& command) {
   if (files.empty()) files.push_back({}); // the demo
   if (!checkOptions(command, files.size(), snapshots, picturesUnavailable(), error))
     return usageError(error);
-  if (!checkPlugin(command.plugin, error)) return usageError(error);
+  if (!checkPlugin(command.plugin, error) || !checkRunFiles(command, files, snapshots, error))
+    return usageError(error);
 
   std::vector<JUnitSuite> suites;
   Totals totals;
@@ -379,10 +417,13 @@ int runCommand(const RunCommand& command) {
   releasePictureCaches();
   if (files.size() > 1) printTotal(totals);
   if (!command.junit.empty()) {
-    std::ofstream junit(command.junit.file(), std::ios::binary | std::ios::trunc);
-    writeJUnit(junit, suites);
-    junit.close();
-    if (!junit) return std::max(worst, usageError("cannot write " + command.junit.typed()));
+    OutputFile junit;
+    std::string why;
+    if (junit.open(command.junit, why)) {
+      writeJUnit(junit.stream(), suites);
+      junit.commit(why);
+    }
+    if (!why.empty()) return std::max(worst, usageError(why));
     if (!command.quiet) std::cout << "junit: " << command.junit.typed() << "\n";
   }
   return interruptSignal() ? interruptedExitCode(interruptSignal()) : worst;

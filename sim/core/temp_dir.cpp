@@ -2,10 +2,31 @@
 // failures instead of throwing them.
 #include "sim/core/temp_dir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Made for its owner alone from the start: a run's files are nobody else's to read while it
+// runs. (On Windows a folder under the user's own temporary folder is the user's already.)
+bool makeOwnDirectory(const fs::path& path, std::error_code& code) {
+#ifdef _WIN32
+  return fs::create_directory(path, code);
+#else
+  code.clear();
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) code.assign(errno, std::generic_category());
+  return false;
+#endif
+}
+
+} // namespace
 
 TempDir::TempDir(Entry entry, std::string_view prefix) {
   std::error_code code;
@@ -18,7 +39,7 @@ TempDir::TempDir(Entry entry, std::string_view prefix) {
   std::random_device random;
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
     const fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random()));
-    if (fs::create_directory(candidate, code)) path_ = candidate;
+    if (makeOwnDirectory(candidate, code)) path_ = candidate;
     if (code) break;
   }
   if (path_.empty()) {

@@ -1,7 +1,7 @@
-// sim/core/temp_dir.h - a fresh directory under the system's temporary folder, gone with everything
-// in it when the object goes; entered, it is the process's working directory meanwhile. The one
-// place the plug-in runs of quillon-sim, the tests, the fuzzers and the benchmarks keep their
-// quillon.ini.
+// sim/core/temp_dir.h - a fresh directory under the system's temporary folder, readable by its
+// owner only, gone with everything in it when the object goes; entered, it is the process's
+// working directory meanwhile. The one place the plug-in runs of quillon-sim, the tests, the
+// fuzzers and the benchmarks keep their quillon.ini.
 // Errors: a folder that cannot be made or entered leaves error() saying why; nothing throws.
 #pragma once
 #include <filesystem>

@@ -6,10 +6,48 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "sim/core/output_file.h"
 #include "sim/pics/pics.h"
 #include "sim/scenario/xml_text.h"
+
+namespace {
+
+cairo_status_t toFile(void* closure, const unsigned char* data, unsigned int length) {
+  std::ostream& out = static_cast<OutputFile*>(closure)->stream();
+  out.write(reinterpret_cast<const char*>(data), length);
+  return out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Why a picture's file was not written: the system's words when the file failed (a failed
+// commit says them), cairo's when the picture did (the file then never takes the target's place).
+std::string whyNotWritten(OutputFile& file, cairo_status_t status) {
+  std::string message;
+  if (!file.stream() && !file.commit(message)) return file.cause();
+  return cairo_status_to_string(status);
+}
+
+// A PNG written as every output is; false with why.
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string& error) {
+  cairo_status_t status = cairo_surface_status(surface);
+  OutputFile file;
+  std::string message;
+  if (status == CAIRO_STATUS_SUCCESS && !file.open(path, message)) {
+    error = file.cause();
+    return false;
+  }
+  if (status == CAIRO_STATUS_SUCCESS)
+    status = cairo_surface_write_to_png_stream(surface, toFile, &file);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = whyNotWritten(file, status);
+    return false;
+  }
+  if (file.commit(message)) return true;
+  error = file.cause();
+  return false;
+}
+
+} // namespace
 
 void setColour(cairo_t* cr, Rgb colour, double alpha) {
   cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
@@ -97,24 +135,27 @@ void Canvas::text(double x, double y, const std::string& words, double size, Rgb
 bool Canvas::write(const std::string& path, std::string& error) {
   cairo_destroy(cr_);
   cr_ = nullptr;
-  cairo_status_t status = cairo_surface_status(surface_);
-  if (!svg_ && status == CAIRO_STATUS_SUCCESS)
-    status = cairo_surface_write_to_png(surface_, path.c_str());
+  if (!svg_) {
+    const bool written = writePng(surface_, path, error);
+    cairo_surface_finish(surface_);
+    return written;
+  }
   cairo_surface_finish(surface_);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
-  if (status != CAIRO_STATUS_SUCCESS) {
+  if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
     error = cairo_status_to_string(status);
     return false;
   }
-  if (!svg_) return true;
   const std::size_t end = svg_bytes_.rfind("</svg>");
   if (end != std::string::npos)
     svg_bytes_.insert(end, "<g font-family=\"DejaVu Sans, sans-serif\">\n" + texts_ + "</g>\n");
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << svg_bytes_;
-  file.close();
-  if (!file) error = cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR); // as a PNG's says it
-  return static_cast<bool>(file);
+  OutputFile file;
+  std::string message;
+  if (file.open(path, message)) {
+    file.stream() << svg_bytes_;
+    if (file.commit(message)) return true;
+  }
+  error = file.cause();
+  return false;
 }
 
 cairo_status_t Canvas::collect(void* closure, const unsigned char* data, unsigned int length) {
@@ -146,11 +187,9 @@ void drawCaption(cairo_t* cr, double x, double y, double width, const std::strin
 }
 
 bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::string& error) {
-  cairo_status_t status = cairo_surface_status(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface, path.c_str());
+  const bool written = writePng(surface, path, error);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) error = cairo_status_to_string(status);
-  return status == CAIRO_STATUS_SUCCESS;
+  return written;
 }
 
 void releasePictureCaches() {

@@ -67,5 +67,6 @@ constexpr int captionHeight = 24; // pixels of a caption strip
 // A dark strip with one line of light text at its left.
 void drawCaption(cairo_t* cr, double x, double y, double width, const std::string& text);
 
-// Writes an image surface as PNG and lets go of it; false with why on failure.
+// Writes an image surface as PNG, as every output is written, and lets go of it; false with why
+// on failure.
 bool writePngAndDestroy(cairo_surface_t* surface, const std::string& path, std::string& error);

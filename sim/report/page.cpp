@@ -1,10 +1,10 @@
 // sim/report/page.cpp - reads an events file strictly and writes the report page from it.
 #include "sim/report/page.h"
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "sim/core/output_file.h"
 #include "sim/report/page_data.h"
 
 namespace {
@@ -151,22 +151,8 @@ bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
 } // namespace
 
 bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error) {
-  // A page is written beside its name and renamed over it, so a failed write leaves an older
-  // page whole; but a device or a pipe (/dev/null, /dev/stdout) is written to as it is, since
-  // a rename would put a plain file in its place.
-  std::error_code missing, code;
-  const auto status = std::filesystem::status(page.file(), missing);
-  const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  std::filesystem::path writtenTo = page.file();
-  if (!inPlace) writtenTo += ".tmp";
-  std::ofstream out(writtenTo, std::ios::binary | std::ios::trunc);
-  const bool read = writePage(out, events, error);
-  out.close();
-  if (!inPlace && read && out) std::filesystem::rename(writtenTo, page.file(), code);
-  if (!read || !out || code) {
-    if (!inPlace) std::filesystem::remove(writtenTo, code);
-    if (read) error = "cannot write " + page.typed();
-    return false;
-  }
-  return true;
+  // Whole or not at all, as every output is written; a page whose events cannot be read is
+  // never put in place.
+  OutputFile out;
+  return out.open(page, error) && writePage(out.stream(), events, error) && out.commit(error);
 }

@@ -11,8 +11,8 @@
 // Bytes of timeline lines a page keeps; the lines past them are counted, not shown.
 constexpr std::size_t maxTimelineBytes = 2'000'000;
 
-// Reads the events file (as run --events writes it) and writes the page, through a temporary file
-// beside it, so a page is whole or not there. False with "file:line: message" or why not.
+// Reads the events file (as run --events writes it) and writes the page as every output is
+// written (sim/core/output_file.h). False with "file:line: message", or why it was not written.
 bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error);
 
 // quillon-sim report EVENTS.jsonl -o FILE.html: 0, or 2 with the message on err.

@@ -1,11 +1,15 @@
 // sim/report/report_command.cpp - `quillon-sim report EVENTS.jsonl -o FILE.html`.
 #include "sim/cli/run_setup.h"
+#include "sim/core/output_file.h"
 #include "sim/report/page.h"
 
 int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,
                   std::ostream& err) {
   std::string error;
-  if (!checkOutput("-o", page, error)) {
+  OutputPlan plan;
+  plan.reads("the events file", events);
+  plan.writes("-o", page);
+  if (!checkOutput("-o", page, error) || !plan.check(error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "sim/core/output_file.h"
 #include "sim/core/user_path.h"
 #include "sim/sweep/compare.h"
 #include "sim/sweep/generator.h"
@@ -15,12 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,6 +34,7 @@ struct GenerateOptions {
 // maxvel-N.toml for each odd value; the scenarios' names, or none if a file could not be written.
 std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
   std::vector<std::pair<std::string, std::string>> files;
+  OutputPlan plan; // a corpus file is never written over, were the folder the corpus's
   for (int i = 0; i < o.count; ++i)
     files.emplace_back("random-" + std::to_string(o.seed + i) + ".toml",
                        randomScenario(o.seed + i));
@@ -47,6 +43,7 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
       const std::string name = entry.path().filename().string();
       if (!entry.is_regular_file() || name.starts_with(".")) continue;
       files.emplace_back(name, readFile(entry.path())); // copied beside its scenario
+      plan.reads("the corpus file", (fs::path(o.corpus.typed()) / name).string());
       files.emplace_back("ini-" + entry.path().stem().string() + ".toml",
                          iniFileScenario(name, name));
     }
@@ -58,10 +55,23 @@ std::optional<std::vector<std::string>> generate(const GenerateOptions& o) {
   std::vector<std::string> names;
   std::error_code code;
   fs::create_directories(o.out.file(), code);
+  // Each named from where the user stands, as the folder was.
+  auto outPath = [&](const std::string& name) { return (fs::path(o.out.typed()) / name).string(); };
+  for (const auto& file : files)
+    plan.writes("the sweep's file", outPath(file.first));
+  std::string error;
+  if (!plan.check(error)) {
+    std::fprintf(stderr, "quillon-sweep: %s\n", error.c_str());
+    return std::nullopt;
+  }
   for (const auto& [name, text] : files) {
-    if (!writeFile(o.out.file() / name, text)) {
-      std::fprintf(stderr, "quillon-sweep: cannot write %s\n",
-                   (fs::path(o.out.typed()) / name).c_str());
+    OutputFile out;
+    if (out.open(outPath(name), error)) {
+      out.stream() << text;
+      out.commit(error);
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "quillon-sweep: %s\n", error.c_str());
       return std::nullopt;
     }
     if (name.ends_with(".toml")) names.push_back(name);

@@ -8,8 +8,10 @@ under Wine (--sim WINE --sim EXE --windows), where names differ by case only on 
 """
 import argparse
 import os
+import fcntl
 import re
 import shutil
+import time
 import subprocess
 import sys
 
@@ -20,17 +22,17 @@ ARGS.add_argument("--plugin", required=True, help="the plug-in a copy of which a
 ARGS.add_argument("--windows", action="store_true", help="quillon-sim.exe: no pictures, no play")
 ARGS.add_argument("--play", action="store_true", help="this build has play")
 ARGS.add_argument("--work", required=True)
+ARGS.add_argument("--only", default="", help="the outputs whose label matches this, e.g. csv")
 OPTIONS = ARGS.parse_args()
 WINDOWS = OPTIONS.windows
 PLUGIN_SUFFIX = os.path.splitext(OPTIONS.plugin)[1]
 
-# A drive long enough that a second run starts and ends within it, and a short one.
-# Enough expectations for a JUnit file past the filling disk's 1 KB.
-LONG = "name = \"long\"\nduration = 300\niniFile = \"settings.ini\"\n" \
+# Two drives whose files differ, the long one's longer; enough expectations for a JUnit file past
+# the filling disk's 1 KB.
+LONG = "name = \"long\"\nduration = 20\niniFile = \"settings.ini\"\n" \
        "[[vehicle]]\nname = \"car\"\nspeed = 20\n[player]\nvehicle = \"car\"\nthrottle = true\n" \
-       "[[event]]\nat = 0.5\nkeyTap = \"F5\"\n" + \
-       "[[expect]]\nat = 1\nmodActive = true\n" * 20
-SHORT = "name = \"short\"\nduration = 2\n[[expect]]\nat = 1\nmodActive = false\n"
+       "[[event]]\nat = 0.5\nkeyTap = \"F5\"\n" + "[[expect]]\nat = 1\nmodActive = true\n" * 20
+SHORT = "name = \"short\"\nduration = 2\n" + "[[expect]]\nat = 1\nmodActive = false\n" * 20
 SETTINGS = "[CONFIGURATION]\nmaxVel=300\n"
 HEADING = "what happened"  # the timeline's heading: a run began
 
@@ -41,6 +43,8 @@ class Output:
     def __init__(self, label, name, option, kind="run"):
         self.label, self.name, self.option, self.kind = label, name, option, kind
         self.picture = name.endswith((".png", ".svg"))
+        # Written as the run goes, so open while another run writes the same file.
+        self.streams = option in ("--trace", "--csv", "--events")
 
     def suffix(self):
         return os.path.splitext(self.name)[1]
@@ -83,6 +87,7 @@ if OPTIONS.play:
     OUTPUTS += [Output("play --record", "rec.toml", "--record", kind="play"),
                 Output("play --trace", "pt.jsonl", "--trace", kind="play")]
 
+OUTPUTS = [output for output in OUTPUTS if re.search(OPTIONS.only, output.label)]
 PROBLEMS = []
 ROWS = 0
 
@@ -287,7 +292,7 @@ def planted_link(output, whole):
         f.write("not yours\n")
     for name in (output.name + ".tmp", "." + output.name + ".tmp"):
         link("victim.txt", os.path.join(folder, name))
-    code, said = run(output.command(output.name), folder)
+    code, said = run(output.command(output.name, scenario="short.toml", events="short.jsonl"), folder)
     if code not in (0, 1) or read(os.path.join(folder, output.name)) != whole:
         problem(row, f"not written whole: exit {code}: {said}")
     if read(victim) != b"not yours\n":
@@ -357,7 +362,8 @@ def disk_fills(output):
     with open(os.path.join(folder, output.name), "w") as f:
         f.write("older\n")
     limited = ["sh", "-c", 'trap "" XFSZ; ulimit -f 2; exec "$@"', "sh"]
-    code, said = run(limited + output.command(output.name), folder)
+    code, said = run(limited + output.command(output.name, scenario="short.toml", events="short.jsonl"),
+                     folder)
     if code != 2 or not re.search(f"cannot write {re.escape(output.name)}: [A-Z]", said):
         problem(row, f"expected exit 2 with the cause; got exit {code}: {said}")
     if read(os.path.join(folder, output.name)) != b"older\n":
@@ -366,24 +372,50 @@ def disk_fills(output):
         problem(row, f"temporary files left: {leftovers(folder)}")
 
 
+def full_pipe():
+    """A pipe with no room left: the first line a program writes into it waits for a reader."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: as small as it goes
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"-" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
 def two_at_once(output, wholes):
-    """The long drive starts; once it runs, the short one starts and ends: the file is one of
-    them whole, never both mixed."""
+    """The short drive opens its file and waits, at its first line, on a full pipe; the long one
+    runs meanwhile from start to end; then the short one goes on. The file is the short one's
+    whole, the last to finish, never the two mixed (report's page: either one's, whole)."""
     global ROWS
     ROWS += 1
     row = f"{output.label} written by two runs at once"
     folder = case_folder(f"two-{output.name}", output)
-    first = subprocess.Popen(output.command(output.name, quiet=False), cwd=folder,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    first.stdout.readline()  # the long one has begun
-    code, said = run(output.command(output.name, scenario="short.toml", events="short.jsonl"), folder)
-    rest = first.communicate(timeout=600)[0].decode("utf-8", "replace")
+    read_end, write_end = full_pipe()
+    before = set(os.listdir(folder))
+    first = subprocess.Popen(output.command(output.name, scenario="short.toml", events="short.jsonl",
+                                            quiet=False), cwd=folder, stdout=write_end, stderr=write_end)
+    os.close(write_end)
+    waited = 0
+    while output.streams and set(os.listdir(folder)) == before and waited < 3000:
+        time.sleep(0.01)  # until its file is open
+        waited += 1
+    code, said = run(output.command(output.name), folder)
+    with os.fdopen(read_end, "rb") as pipe:
+        rest = pipe.read().decode("utf-8", "replace")
+    first.wait(timeout=600)
     if code not in (0, 1) or first.returncode not in (0, 1):
-        problem(row, f"exit {first.returncode} and {code}: {rest}{said}")
+        problem(row, f"exit {code} and {first.returncode}: {said}{rest.lstrip('-')}")
     written = read(os.path.join(folder, output.name))
-    if written not in wholes:
-        problem(row, f"{output.name} is neither run's output whole ({len(written)} bytes, "
-                     f"{written.count(0)} NUL)")
+    if output.kind == "report" and written in wholes:
+        pass  # report writes its page before its one line: either may finish last
+    elif written != wholes[1]:
+        what = "the long one's" if written == wholes[0] else "neither run's output"
+        problem(row, f"{output.name} is {what} ({len(written or b'')} bytes, "
+                     f"{(written or b'').count(0)} NUL), not the short one's whole")
     if leftovers(folder):
         problem(row, f"temporary files left: {leftovers(folder)}")
 
@@ -401,7 +433,7 @@ def main():
         if output.kind == "play":
             continue  # a drive needs a window: play writes as run does, through the same writer
         wholes = [reference(output, "long"), reference(output, "short")]
-        planted_link(output, wholes[0])
+        planted_link(output, wholes[1])
         disk_fills(output)
         two_at_once(output, wholes)
     planted_link_at_the_next_name()

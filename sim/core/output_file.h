@@ -5,7 +5,7 @@
 // file made exclusively beside the target under a name no one can guess, and puts it in the
 // target's place in one step: a file is whole or as it was, two writers never mix (the last to
 // finish wins), and a link planted where a temporary file would go is never written through.
-// A device or a pipe (/dev/null, /dev/stdout, NUL) is written as it is.
+// A device or a pipe (/dev/null, /dev/stdout) is written as it is.
 // Errors: a call that can fail returns false and sets its `error` to a message ready to print,
 // naming the file as typed and the system's cause ("cannot write p.svg: No space left on
 // device"); cause() keeps the cause alone. Nothing throws.

@@ -11,6 +11,7 @@ import os
 import fcntl
 import re
 import shutil
+import tempfile
 import time
 import subprocess
 import sys
@@ -97,9 +98,33 @@ def problem(row, text):
 
 
 def run(words, folder, env=None):
-    done = subprocess.run(words, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          env=env, timeout=600)
-    return done.returncode, done.stdout.decode("utf-8", "replace")
+    """Its exit code and all it printed, once it ends (into a file: a Wine service it starts may
+    keep a pipe open long after)."""
+    with tempfile.TemporaryFile() as said:
+        done = subprocess.run(words, cwd=folder, stdout=said, stderr=subprocess.STDOUT, env=env,
+                              timeout=600)
+        said.seek(0)
+        return done.returncode, said.read().decode("utf-8", "replace")
+
+
+def drain(pipe, process):
+    """What a process writes into a pipe, until it ends."""
+    os.set_blocking(pipe, False)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(pipe, 65536)
+        except BlockingIOError:
+            chunk = None
+        if chunk:
+            chunks.append(chunk)
+        elif chunk == b"" or process.poll() is not None:
+            break
+        else:
+            time.sleep(0.01)
+    os.close(pipe)
+    process.wait(timeout=600)
+    return b"".join(chunks).decode("utf-8", "replace")
 
 
 def no_display():
@@ -404,9 +429,7 @@ def two_at_once(output, wholes):
         time.sleep(0.01)  # until its file is open
         waited += 1
     code, said = run(output.command(output.name), folder)
-    with os.fdopen(read_end, "rb") as pipe:
-        rest = pipe.read().decode("utf-8", "replace")
-    first.wait(timeout=600)
+    rest = drain(read_end, first)
     if code not in (0, 1) or first.returncode not in (0, 1):
         problem(row, f"exit {code} and {first.returncode}: {said}{rest.lstrip('-')}")
     written = read(os.path.join(folder, output.name))

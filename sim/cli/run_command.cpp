@@ -186,9 +186,7 @@ bool checkRunFiles(const RunCommand& c, const std::vector<ScenarioPath>& files,
     plan.writes(option, *path);
   for (const SnapshotAsk& snapshot : snapshots)
     plan.writes("--snapshot", snapshot.path);
-  if (c.trace.empty() && c.csv.empty() && c.events.empty() && c.plot.empty() &&
-      c.filmstrip.file.empty() && c.report.empty() && c.junit.empty() && snapshots.empty())
-    return true; // nothing written: no scenario need be read twice
+  if (!plan.writesAny()) return true; // no scenario need be read twice
   plan.reads("the plug-in", c.plugin);
   for (const ScenarioPath& file : files) {
     if (!file.error.empty() || file.file.empty()) continue;

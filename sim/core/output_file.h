@@ -53,6 +53,7 @@ public:
   void reads(std::string what, const UserPath& file);
   // option: how a message names the output, e.g. "--csv".
   void writes(std::string option, const UserPath& file);
+  bool writesAny() const { return !outputs_.empty(); }
   // No output is a file read or another output (devices and pipes aside), and each output's
   // folder takes a new file. False with a message naming both files as typed.
   bool check(std::string& error) const;

@@ -60,12 +60,10 @@ class Output:
             return sim + ["play", scenario, self.option, target, "--plugin", "plugin" + PLUGIN_SUFFIX] + extra
         plugin = ["--plugin", "plugin" + PLUGIN_SUFFIX]
         words = {"--snapshot": ["--snapshot", "1=" + target],
-                 "--filmstrip": ["--filmstrip", "0:1:0.5=" + target],
-                 "--trace": ["--trace", target, "--trace-natives=PLAYER_PED_ID"]}.get(
+                 "--filmstrip": ["--filmstrip", "0:1:0.5=" + target]}.get(
                      self.option, [self.option, target])
         if other:
             words += ["--trace" if self.option == "--csv" else "--csv", other]
-        # The scenario first: --trace-natives would take the words after it.
         return sim + ["run", scenario] + (["-q"] if quiet else []) + plugin + words
 
     def inputs(self):

@@ -93,6 +93,7 @@ ROWS = 0
 
 def problem(row, text):
     PROBLEMS.append(f"{row}: {text}")
+    print(f"  {row}: {text}", flush=True)
 
 
 def run(words, folder, env=None):
@@ -441,28 +442,33 @@ def two_at_once(output, wholes):
         problem(row, f"temporary files left: {leftovers(folder)}")
 
 
+def table_rows(output, read_only):
+    """Every row of one output."""
+    same_as_an_input(output)
+    same_as_another_output(output)
+    other_spellings(output)
+    two_spellings_of_a_new_output(output)
+    if read_only:
+        unwritable(output, read_only)
+    if output.kind == "play":
+        return  # a drive needs a window: play writes as run does, through the same writer
+    wholes = [reference(output, "long"), reference(output, "short")]
+    planted_link(output, wholes[1])
+    disk_fills(output)
+    two_at_once(output, wholes)
+
+
 def main():
     os.makedirs(OPTIONS.work, exist_ok=True)
     read_only = unwritable_folder()
-    for output in OUTPUTS:
-        same_as_an_input(output)
-        same_as_another_output(output)
-        other_spellings(output)
-        two_spellings_of_a_new_output(output)
-        if read_only:
-            unwritable(output, read_only)
-        if output.kind == "play":
-            continue  # a drive needs a window: play writes as run does, through the same writer
-        wholes = [reference(output, "long"), reference(output, "short")]
-        planted_link(output, wholes[1])
-        disk_fills(output)
-        two_at_once(output, wholes)
     planted_link_at_the_next_name()
+    for output in OUTPUTS:
+        rows, problems = ROWS, len(PROBLEMS)
+        table_rows(output, read_only)
+        print(f"{output.label}: {ROWS - rows} rows, {len(PROBLEMS) - problems} problems", flush=True)
     if not read_only:
         print("no folder here refuses a new file: the unwritable rows were left out")
-    print(f"{ROWS} rows, {len(PROBLEMS)} problems")
-    for line in PROBLEMS:
-        print("  " + line)
+    print(f"{ROWS} rows, {len(PROBLEMS)} problems (each said above)")
     return 1 if PROBLEMS else 0
 
 

@@ -144,7 +144,7 @@ def read(path):
 
 def case_folder(name, output):
     """A fresh folder with the inputs: the drives, their settings file, a plug-in's copy, events."""
-    folder = os.path.join(OPTIONS.work, re.sub(r"[^A-Za-z0-9.]+", "-", name))
+    folder = os.path.join(OPTIONS.work, re.sub(r"[^A-Za-z0-9]+", "-", name))  # no dots: Windows drops trailing ones
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "sub"))
     for file, text in (("long.toml", LONG), ("short.toml", SHORT), ("settings.ini", SETTINGS)):

@@ -185,8 +185,10 @@ int main(int argc, char** argv) {
   for (std::string& argument : arguments)
     pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  argc = static_cast<int>(arguments.size());
-  argv = pointers.data();
+  if (!arguments.empty()) { // else the C runtime's reading, the best there is
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
+  }
 #endif
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};

@@ -59,9 +59,9 @@ add_custom_command(
   COMMENT "Packing ${QUILLON_RELEASE_ZIP}")
 add_custom_target(quillon_release ALL DEPENDS ${QUILLON_RELEASE_ZIP})
 
-# The developer's zip: quillon-sim.exe with the stand-in hook, the shipped quillon.asi (the same
-# bytes as the release's) and its symbol file, the docs and the scenarios, so that a mod
-# developer on Windows runs scenarios against the DLL without Linux.
+# The developer's zip: quillon-sim.exe with the stand-in hook, the shipped quillon.asi and
+# quillon.ini (the same bytes as the release's) and the plug-in's symbol file, the docs and the
+# scenarios, so that a mod developer on Windows runs scenarios against the DLL without Linux.
 set(QUILLON_DEV_DIR ${CMAKE_BINARY_DIR}/package-dev)
 set(QUILLON_DEV_ZIP ${CMAKE_BINARY_DIR}/quillon-${PROJECT_VERSION}-win64-dev.zip)
 file(MAKE_DIRECTORY ${QUILLON_DEV_DIR})
@@ -75,15 +75,16 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory docs
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quillon_sim> $<TARGET_FILE:quillon_standin_host>
     $<TARGET_FILE:quillon_asi> ${CMAKE_BINARY_DIR}/bin/quillon.sym
-    ${CMAKE_BINARY_DIR}/package-dev-readme/README.txt ${QUILLON_DEV_DIR}
+    ${QUILLON_PACKAGE_DIR}/quillon.ini ${CMAKE_BINARY_DIR}/package-dev-readme/README.txt
+    ${QUILLON_DEV_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/scenarios
     ${QUILLON_DEV_DIR}/scenarios
   COMMAND ${CMAKE_COMMAND} -E copy ${dev_docs} ${QUILLON_DEV_DIR}/docs
   COMMAND ${CMAKE_COMMAND} -E tar cf ${QUILLON_DEV_ZIP} --format=zip quillon-sim.exe
-    ScriptHookV.dll quillon.asi quillon.sym README.txt docs scenarios
+    ScriptHookV.dll quillon.asi quillon.sym quillon.ini README.txt docs scenarios
   WORKING_DIRECTORY ${QUILLON_DEV_DIR}
   DEPENDS quillon_sim quillon_standin_host quillon_asi ${dev_scenarios} ${dev_docs}
-    ${CMAKE_BINARY_DIR}/package-dev-readme/README.txt
+    ${QUILLON_PACKAGE_DIR}/quillon.ini ${CMAKE_BINARY_DIR}/package-dev-readme/README.txt
   COMMENT "Packing ${QUILLON_DEV_ZIP}")
 add_custom_target(quillon_dev_release ALL DEPENDS ${QUILLON_DEV_ZIP})
 

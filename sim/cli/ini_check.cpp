@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <type_traits>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/profile.h"
 #include "platform/windows_calls.h"
@@ -49,6 +52,32 @@ const std::string* knownKey(std::string_view name) {
 }
 
 std::string upToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+// The profile calls and the C runtime's fopen, through which the file is read as the plug-in
+// reads it, take a path in the system's code page on Windows: the file's own path when that code
+// page spells every character of it, else its short (8.3) path; empty when neither does.
+std::string profileCallPath(const std::string& file) {
+#ifdef _WIN32
+  const auto inCodePage = [](const std::wstring& wide, std::string& text) {
+    BOOL lossy = FALSE;
+    const int size = static_cast<int>(wide.size());
+    text.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0,
+                                    nullptr, &lossy));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(),
+                        static_cast<int>(text.size()), nullptr, &lossy);
+    return !lossy;
+  };
+  const std::wstring wide = utf8Path(file).native();
+  std::string text;
+  if (inCodePage(wide, text)) return text;
+  std::wstring shortPath(GetShortPathNameW(wide.c_str(), nullptr, 0), L'\0');
+  shortPath.resize(GetShortPathNameW(wide.c_str(), shortPath.data(),
+                                     static_cast<DWORD>(shortPath.size())));
+  return !shortPath.empty() && inCodePage(shortPath, text) ? text : std::string();
+#else
+  return file;
+#endif
+}
 
 // Warnings as they are found, a few of each kind kept and the rest counted (and not written:
 // a huge file's millions of lines cost a count each).
@@ -322,11 +351,11 @@ bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck&
   const std::string& path = file.typed();
   const std::string read = file.fileText();
   std::error_code code;
-  if (fs::is_directory(read, code)) {
+  if (fs::is_directory(file.file(), code)) {
     error = "cannot read " + path + ": it is a directory";
     return false;
   }
-  if (!fs::exists(read, code)) {
+  if (!fs::exists(file.file(), code)) {
     error = "cannot read " + path + ": no such file";
     return false;
   }
@@ -342,11 +371,13 @@ bool checkIniFile(const UserPath& file, const std::string& pluginPath, IniCheck&
 bool explainIni(const std::string& file, IniCheck& check) {
   Warnings warnings;
   Layout layout(warnings);
-  if (!walkProfile(file.c_str(), [&](const ProfileLine& line) { layout.see(line); }))
+  const std::string callPath = profileCallPath(file);
+  if (callPath.empty() ||
+      !walkProfile(callPath.c_str(), [&](const ProfileLine& line) { layout.see(line); }))
     return false;
   // Given a bare file name, Windows' profile calls look in the Windows directory: the file is
   // read by its absolute path, as the plug-in's own .\quillon.ini names its folder.
-  Values(file, layout, check.settings, warnings).check();
+  Values(callPath, layout, check.settings, warnings).check();
   warnings.finish(check);
   return true;
 }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 #endif
 
 #include <algorithm>
@@ -49,8 +51,82 @@ fs::path thisProgram() {
 // The plug-in beside this executable, where the build puts both.
 std::string defaultPluginPath() {
   const fs::path self = thisProgram();
-  return self.empty() ? pluginFileName : (self.parent_path() / pluginFileName).string();
+  return self.empty() ? pluginFileName : utf8Text(self.parent_path() / pluginFileName);
 }
+
+#ifdef _WIN32
+std::string utf8Of(std::wstring_view wide) {
+  std::string text(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr),
+                   '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                      static_cast<int>(text.size()), nullptr, nullptr);
+  return text;
+}
+
+// The names in `folder` (as typed, empty for the current one, ending in its separator) that
+// `pattern` matches as Windows matches it; only folders when `folders`. In the order dir lists
+// them: by name, case aside.
+std::vector<std::string> matching(const std::string& folder, const std::string& pattern,
+                                  bool folders) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(utf8Path(folder + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L".." ||
+        (folders && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)))
+      continue;
+    names.push_back(utf8Of(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return _wcsicmp(utf8Path(a).c_str(), utf8Path(b).c_str()) < 0;
+  });
+  return names;
+}
+
+// An argument with * or ? in it, expanded as Windows programs expand theirs (the shell leaves it
+// to them), in any of its folders too: the files it matches, each written as typed but for the
+// wildcards; as typed when it matches nothing, for the message that names it.
+std::vector<std::string> expandWildcards(const std::string& typed) {
+  if (typed.starts_with("-") || typed.find_first_of("*?") == std::string::npos) return {typed};
+  std::vector<std::string> sofar{""};
+  std::size_t start = 0;
+  while (start <= typed.size() && !sofar.empty()) {
+    const std::size_t end = std::min(typed.find_first_of("\\/", start), typed.size());
+    const std::string part = typed.substr(start, end - start);
+    const std::string separator = end < typed.size() ? typed.substr(end, 1) : "";
+    std::vector<std::string> next;
+    for (const std::string& folder : sofar) {
+      if (part.find_first_of("*?") == std::string::npos) {
+        next.push_back(folder + part + separator);
+        continue;
+      }
+      for (const std::string& name : matching(folder, part, !separator.empty()))
+        next.push_back(folder + name + separator);
+    }
+    sofar = std::move(next);
+    start = end + 1;
+  }
+  return sofar.empty() ? std::vector<std::string>{typed} : sofar;
+}
+
+// The command line as the user typed it, read wide and turned into UTF-8 here, once, whatever
+// the system's code page; wildcards expanded.
+std::vector<std::string> commandLine() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide && i < count; ++i)
+    for (std::string& each : i == 0 ? std::vector<std::string>{utf8Of(wide[i])}
+                                    : expandWildcards(utf8Of(wide[i])))
+      arguments.push_back(std::move(each));
+  LocalFree(wide);
+  return arguments;
+}
+#endif
 
 // "run, play, ini, demo, help": the subcommands this build has.
 std::string subcommandList(const CLI::App& app) {
@@ -82,7 +158,7 @@ const CLI::Validator seconds(
         return "\"" + text + "\" is not a time in seconds";
       return value < 0 ? text + " s is before the start of the run" : std::string();
     },
-    "SECONDS");
+    "", "seconds"); // no description: help would show it after the type, as SECONDS:SECONDS
 
 // CLI11's words for an option given twice name no option; these do.
 int parseError(const CLI::App& app, const CLI::ParseError& error) {
@@ -99,9 +175,20 @@ int parseError(const CLI::App& app, const CLI::ParseError& error) {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // Line ends as the Linux build writes them, so both print the same bytes.
+  // Line ends as the Linux build writes them, so both print the same bytes; UTF-8 bytes, which a
+  // console shows as such.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> arguments = commandLine();
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments)
+    pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  if (!arguments.empty()) { // else the C runtime's reading, the best there is
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
+  }
 #endif
   CLI::App app{
       "quillon-sim: runs the Quillon plug-in in a simulated game, or checks a quillon.ini"};

@@ -35,13 +35,14 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-// A file found under a folder, joined with '/' (with '\\' only for a folder named with it on
-// Windows): the same command line gives the same file names on Linux and on Windows.
+// A file found under a folder, joined as the folder was typed: with '/' on Linux; on Windows
+// with '\\', unless the folder was typed with '/' alone.
 std::string underFolder(const std::string& folder, const fs::path& file) {
-  std::string relative = file.lexically_relative(folder).generic_string();
+  const std::u8string generic = file.lexically_relative(utf8Path(folder)).generic_u8string();
+  std::string relative(generic.begin(), generic.end());
   char separator = '/';
 #ifdef _WIN32
-  if (folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos)
+  if (folder.find('\\') != std::string::npos || folder.find('/') == std::string::npos)
     separator = '\\';
 #endif
   std::replace(relative.begin(), relative.end(), '/', separator);
@@ -61,13 +62,14 @@ std::vector<ScenarioPath> collectScenarios(const std::vector<std::string>& paths
   std::vector<ScenarioPath> scenarios;
   for (const std::string& path : paths) {
     std::error_code code;
-    if (!fs::is_directory(path, code)) {
+    const fs::path folder = utf8Path(path);
+    if (!fs::is_directory(folder, code)) {
       scenarios.push_back(
-          {path, fs::exists(path, code) ? "" : path + ": no such scenario file or folder"});
+          {path, fs::exists(folder, code) ? "" : path + ": no such scenario file or folder"});
       continue;
     }
     std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(path, code);
+    for (auto it = fs::recursive_directory_iterator(folder, code);
          !code && it != fs::recursive_directory_iterator(); it.increment(code))
       if (it->path().extension() == ".toml" && it->is_regular_file(code))
         found.push_back(underFolder(path, it->path()));

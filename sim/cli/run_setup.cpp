@@ -12,7 +12,7 @@ bool checkOutput(const std::string& option, const UserPath& path, std::string& e
   const std::string& typed = path.typed();
   std::error_code code;
   if (!fs::is_directory(path.file().parent_path(), code))
-    error = option + " " + typed + ": the folder " + fs::path(typed).parent_path().string() +
+    error = option + " " + typed + ": the folder " + utf8Text(utf8Path(typed).parent_path()) +
             " does not exist";
   else if (fs::is_directory(path.file(), code))
     error = option + " " + typed + ": that is a folder, not a file";

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/cli/report.h"
+#include "sim/core/user_path.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
 
@@ -126,7 +127,7 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario,
        // its name alone: where it lies differs between the builds, and between machines
        << ",\"iniFile\":"
        << (scenario.iniFile
-               ? jsonString(std::filesystem::path(*scenario.iniFile).filename().string())
+               ? jsonString(utf8Text(utf8Path(*scenario.iniFile).filename()))
                : "null")
        << ",\"detailBudget\":" << budget_ << "}\n";
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "sim/core/user_path.h"
 #include "sim/scenario/format.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 bool writeRunIni(TempDir& directory, const std::optional<std::string>& text,
                  const std::optional<std::string>& file) {
-  return file ? directory.copyIni(*file) : directory.writeIni(*text);
+  return file ? directory.copyIni(utf8Path(*file)) : directory.writeIni(*text);
 }
 
 std::string runIniError(const std::optional<std::string>& file) {
@@ -123,7 +124,7 @@ bool EventPlayer::applyIni(const ScenarioEvent& e, std::vector<std::string>& sai
     // The file's name alone: its full path differs from machine to machine and build to build.
     said.push_back(
         std::string(existed ? "quillon.ini changed" : "quillon.ini created") +
-        (e.iniFile ? " (a copy of " + fs::path(*e.iniFile).filename().string() + ")" : ""));
+        (e.iniFile ? " (a copy of " + utf8Text(utf8Path(*e.iniFile).filename()) + ")" : ""));
   }
   if (e.removeIni) {
     directory_.removeIni();

@@ -8,6 +8,7 @@
 #include "host/keys.h"
 #include "sim/core/driven_host.h"
 #include "sim/core/temp_dir.h"
+#include "sim/core/user_path.h"
 #include "sim/scenario/events.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
@@ -26,7 +27,7 @@ bool expectsCalls(const Scenario& scenario) {
 
 // The plug-in's path made absolute before the run's directory becomes the working directory.
 RunOptions withAbsolutePlugin(RunOptions options) {
-  options.pluginPath = fs::absolute(options.pluginPath).string();
+  options.pluginPath = utf8Text(fs::absolute(utf8Path(options.pluginPath)));
   return options;
 }
 
@@ -34,7 +35,7 @@ RunOptions withAbsolutePlugin(RunOptions options) {
 TimelineTracker::Explain explainer(const RunOptions& options, const TempDir& directory) {
   if (!options.explainSettings) return {};
   return [&options, &directory](const Settings& settings) {
-    return options.explainSettings((directory.path() / "quillon.ini").string(), settings);
+    return options.explainSettings(utf8Text(directory.path() / "quillon.ini"), settings);
   };
 }
 
@@ -137,15 +138,15 @@ void ScenarioRun::Impl::setUpWorld() {
 }
 
 bool ScenarioRun::Impl::bindPlugin() {
-  const fs::path plugin = fs::absolute(options_.pluginPath);
-  if (!host_->load(plugin.string())) {
+  const fs::path plugin = fs::absolute(utf8Path(options_.pluginPath));
+  if (!host_->load(utf8Text(plugin))) {
     result_.setupError = host_->error();
     return false;
   }
   const PluginState state = host_->pluginState();
   if (!state.found()) {
     result_.setupError =
-        plugin.string() + " has no global \"" + state.missing + "\"; is it the Quillon plug-in?";
+        utf8Text(plugin) + " has no global \"" + state.missing + "\"; is it the Quillon plug-in?";
     return false;
   }
   state_ = state;

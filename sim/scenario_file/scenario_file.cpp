@@ -15,6 +15,7 @@
 
 #include "sim/cli/suggest.h"
 #include "sim/core/catalogue.h"
+#include "sim/core/user_path.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 
@@ -402,7 +403,7 @@ private:
     std::optional<std::string> text = t.string("ini"), file = t.string("iniFile");
     if (text && file) t.fail(*t.get("iniFile"), "use ini or iniFile, not both");
     if (!file) return {text, file};
-    const fs::path path = fs::path(s_.source).parent_path() / *file;
+    const fs::path path = utf8Path(s_.source).parent_path() / utf8Path(*file);
     std::error_code code;
     const fs::file_status status = fs::status(path, code);
     const std::string said = "iniFile = \"" + *file + "\": ";
@@ -411,7 +412,7 @@ private:
       t.fail(*t.get("iniFile"), said + "no such file (looked for " + path.generic_string() + ")");
     if (!fs::is_regular_file(status))
       t.fail(*t.get("iniFile"), said + path.generic_string() + " is not a file");
-    return {text, fs::absolute(path, code).string()};
+    return {text, utf8Text(fs::absolute(path, code))};
   }
 
   void readVehicle(const toml::table& table) {
@@ -675,13 +676,73 @@ Scenario parseScenario(std::string_view text, const std::string& source) {
   return scenario;
 }
 
+namespace {
+
+constexpr char saveAsUtf8[] =
+    "save it as UTF-8 (in Notepad: File, Save As, Encoding: UTF-8) and run it again";
+
+// A file saved as UTF-16 with its byte order mark (Notepad's "Unicode", LE, or "Unicode big
+// endian"), as UTF-8 with its lines where they were; other text as it is. Throws for UTF-16 that
+// is cut short or holds half a character, and for what looks like UTF-16 without its mark.
+std::string asUtf8(std::string text, const std::string& path) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const bool little = text.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
+  const bool big = text.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
+  if (!little && !big) {
+    if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'))
+      throw ScenarioError(path + ":1: this looks like UTF-16 text without its byte order mark; " +
+                          saveAsUtf8);
+    return text;
+  }
+  std::string utf8;
+  std::size_t line = 1;
+  const auto unit = [&](std::size_t i) -> std::uint32_t {
+    return little ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1);
+  };
+  const auto bad = [&](const char* what) {
+    return ScenarioError(path + ":" + std::to_string(line) + ": the file is UTF-16 (" +
+                         (little ? "little" : "big") + " endian), and " + what + "; " +
+                         saveAsUtf8);
+  };
+  for (std::size_t i = 2; i < text.size(); i += 2) {
+    if (i + 1 == text.size()) throw bad("its last character is cut short");
+    std::uint32_t code = unit(i);
+    if (code >= 0xDC00 && code <= 0xDFFF) throw bad("it holds half a character");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const std::uint32_t low = i + 3 < text.size() ? unit(i + 2) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) throw bad("it holds half a character");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (code == '\n') ++line;
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+      utf8 += static_cast<char>(0xC0 | code >> 6);
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | code >> 12);
+      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | code >> 18);
+      utf8 += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+} // namespace
+
 Scenario loadScenarioFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(utf8Path(path), std::ios::binary);
   if (!file) throw ScenarioError(path + ": cannot open the scenario file");
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad()) throw ScenarioError(path + ": cannot read the scenario file");
-  return parseScenario(text.str(), path);
+  return parseScenario(asUtf8(std::move(text).str(), path), path);
 }
 
 std::string lastFrameRule(const Scenario& scenario) {

@@ -1,6 +1,6 @@
 # Unpacks the developer's zip and runs its scenarios under Wine, as a mod developer would on
-# Windows: it holds the runner, the stand-in hook, the plug-in (the release zip's very bytes) and
-# its symbol file, the docs and the scenarios.
+# Windows: it holds the runner, the stand-in hook, the plug-in and its settings file (the release
+# zip's very bytes) and the plug-in's symbol file, the docs and the scenarios.
 # cmake -DZIP= -DRELEASE_ZIP= -DWINE= -DWORK= -P check_dev_zip.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
@@ -17,17 +17,19 @@ foreach(zip dev release)
   endif()
 endforeach()
 
-foreach(needed quillon-sim.exe ScriptHookV.dll quillon.asi quillon.sym README.txt
+foreach(needed quillon-sim.exe ScriptHookV.dll quillon.asi quillon.sym quillon.ini README.txt
                docs/scenarios.md scenarios/vehicles.toml)
   if(NOT EXISTS ${WORK}/dev/${needed})
     message(FATAL_ERROR "${ZIP} holds no ${needed}")
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/dev/quillon.asi
-  ${WORK}/release/quillon.asi RESULT_VARIABLE different)
-if(different)
-  message(FATAL_ERROR "quillon.asi in ${ZIP} is not the release zip's")
-endif()
+foreach(shipped quillon.asi quillon.ini)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/dev/${shipped}
+    ${WORK}/release/${shipped} RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "${shipped} in ${ZIP} is not the release zip's")
+  endif()
+endforeach()
 
 # Every scenario of the zip in one call, as its readme shows.
 execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe run -q scenarios
@@ -37,9 +39,8 @@ if(NOT code EQUAL 0 OR NOT out MATCHES "\nvehicles: ok, .*, 0 FAILED, 0 not run"
 endif()
 message(STATUS "${ZIP}: ${out}")
 
-# The readme's settings check, with the player's quillon.ini beside it and named bare: the
-# shipped file has nothing to warn about.
-file(COPY ${WORK}/release/quillon.ini DESTINATION ${WORK}/dev)
+# The readme's settings check, on the zip's own quillon.ini named bare: the shipped file has
+# nothing to warn about.
 execute_process(COMMAND ${WINE} ${WORK}/dev/quillon-sim.exe ini quillon.ini
   WORKING_DIRECTORY ${WORK}/dev OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 if(NOT code EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "maxVel +300 km/h")

@@ -3,7 +3,8 @@
 # unless both print the same bytes, exit alike and write byte-identical files; a difference is
 # shown as the first differing line of each.
 # cmake -DLINUX_SIM= -DWINE= -DEXE= -DSCENARIO= -DWORK= [-DFILES=trace=calls.jsonl,events=e.jsonl]
-#   [-DARGS=--option,value] [-DEXPECT_EXIT=2] -P compare_builds.cmake
+#   [-DARGS=--option,value] [-DEXPECT_EXIT=2] [-DNAMED=how the scenario is named, from its
+#   folder; its name by default] -P compare_builds.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${LINUX_SIM})
   message(FATAL_ERROR "no Linux quillon-sim at ${LINUX_SIM} to compare with: build the linux "
@@ -12,6 +13,9 @@ endif()
 
 get_filename_component(folder ${SCENARIO} DIRECTORY)
 get_filename_component(name ${SCENARIO} NAME)
+if(DEFINED NAMED)
+  set(name ${NAMED})
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 

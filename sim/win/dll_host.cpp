@@ -13,6 +13,7 @@
 
 #include "sim/core/driven_host.h"
 #include "sim/core/hook_misuse.h"
+#include "sim/core/user_path.h"
 #include "sim/win/clock_imports.h"
 #include "sim/win/standin_host_dll.h"
 
@@ -53,13 +54,16 @@ const ClockImport clockImports[] = {
 #undef QUILLON_CLOCK
 };
 
-// Windows' own words for an error, with the file it is about in place of "%1".
+// Windows' own words for an error (as UTF-8, whatever the system's language), with the file it
+// is about in place of "%1".
 std::string windowsReason(DWORD code, const std::string& file) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length ? std::string(text, length) : "Windows error " + std::to_string(code);
+                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0,
+                                      nullptr);
+  std::string reason = length ? utf8Text(fs::path(std::wstring(text, length)))
+                              : "Windows error " + std::to_string(code);
   LocalFree(text);
   while (!reason.empty() && std::strchr(" \r\n.", reason.back()))
     reason.pop_back();
@@ -172,12 +176,12 @@ bool DllHost::loadHook() {
   const fs::path path = thisProgramsFolder() / "ScriptHookV.dll";
   hookModule_ = LoadLibraryW(path.c_str());
   if (!hookModule_)
-    return fail("cannot load the stand-in " + path.string() + ": " +
-                windowsReason(GetLastError(), path.string()));
+    return fail("cannot load the stand-in " + utf8Text(path) + ": " +
+                windowsReason(GetLastError(), utf8Text(path)));
   const auto access = reinterpret_cast<StandInHostDllAccess>(
       reinterpret_cast<void*>(GetProcAddress(hookModule_, "standInHostDll")));
   if (!access)
-    return fail(path.string() + " is not the stand-in hook: it exports no standInHostDll");
+    return fail(utf8Text(path) + " is not the stand-in hook: it exports no standInHostDll");
   hook_ = access();
   hook_->unload();
   return true;
@@ -188,13 +192,13 @@ bool DllHost::loadHook() {
 bool DllHost::checkIsPlugin(const fs::path& path) {
   const HMODULE mapped = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!mapped)
-    return fail("cannot load " + path.string() + ": " +
-                windowsReason(GetLastError(), path.string()));
+    return fail("cannot load " + utf8Text(path) + ": " +
+                windowsReason(GetLastError(), utf8Text(path)));
   const void* image = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(mapped) & ~3);
   const bool plugin = importsFrom(image, "ScriptHookV.dll");
   FreeLibrary(mapped);
   if (!plugin)
-    return fail(path.string() + " imports nothing from ScriptHookV.dll, so it is no plug-in of the "
+    return fail(utf8Text(path) + " imports nothing from ScriptHookV.dll, so it is no plug-in of the "
                                 "script hook");
   return true;
 }
@@ -205,7 +209,7 @@ bool DllHost::readSymbols(const fs::path& path) {
   const fs::path symbolFile = fs::path(path).replace_extension(".sym");
   std::ifstream file(symbolFile);
   if (!file)
-    return fail("no symbol file " + symbolFile.string() + " beside the plug-in: quillon-sim.exe " +
+    return fail("no symbol file " + utf8Text(symbolFile) + " beside the plug-in: quillon-sim.exe " +
                 "finds the plug-in's state through the one the build writes beside quillon.asi");
   const IMAGE_OPTIONAL_HEADER& image = headersOf(plugin_).OptionalHeader;
   std::string line;
@@ -223,21 +227,21 @@ bool DllHost::readSymbols(const fs::path& path) {
     }
   }
   if (!matched)
-    return fail(symbolFile.string() + " was written for another build of " + path.string() +
+    return fail(utf8Text(symbolFile) + " was written for another build of " + utf8Text(path) +
                 " (its check sum and image size differ)");
   return true;
 }
 
 bool DllHost::load(const std::string& pluginPath) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); // no dialog boxes
-  const fs::path path = fs::absolute(pluginPath);
+  const fs::path path = fs::absolute(utf8Path(pluginPath));
   if (!error_.empty() || !checkIsPlugin(path)) return false;
   plugin_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!plugin_)
-    return fail("cannot load " + path.string() + ": " +
-                windowsReason(GetLastError(), path.string()));
+    return fail("cannot load " + utf8Text(path) + ": " +
+                windowsReason(GetLastError(), utf8Text(path)));
   if (std::string misuse =
-          loadMisuse(path.string(), hook_->scriptCount(), hook_->scriptModule() == plugin_);
+          loadMisuse(utf8Text(path), hook_->scriptCount(), hook_->scriptModule() == plugin_);
       !misuse.empty())
     return fail(std::move(misuse));
   answerClockImports(plugin_);

@@ -2,17 +2,20 @@
 #include "sim/win/session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+
+#include "sim/core/user_path.h"
 
 namespace {
 
 constexpr auto framePeriod = std::chrono::microseconds(16667); // 60 frames a second
 
-std::string besideThisProgram(const char* fileName) {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string directory(path, length);
-  return directory.substr(0, directory.find_last_of("\\/") + 1) + fileName;
+// Wide, so that a folder whatever its name is found.
+std::filesystem::path besideThisProgram(const char* fileName) {
+  wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, std::size(path));
+  return std::filesystem::path(std::wstring(path, length)).parent_path() / fileName;
 }
 
 // The Windows error of a failed load, for the report line.
@@ -31,19 +34,20 @@ Session::~Session() {
 }
 
 bool Session::loadHook() {
-  const std::string path = besideThisProgram("ScriptHookV.dll");
-  hookModule_ = LoadLibraryA(path.c_str());
+  const std::filesystem::path path = besideThisProgram("ScriptHookV.dll");
+  hookModule_ = LoadLibraryW(path.c_str());
   auto access = hookModule_ ? reinterpret_cast<StandInHostDllAccess>(reinterpret_cast<void*>(
                                   GetProcAddress(hookModule_, "standInHostDll")))
                             : nullptr;
   hook_ = access ? access() : nullptr;
-  return check(hook_ != nullptr, "stand-in hook loaded from " + path + failure(hook_));
+  return check(hook_ != nullptr, "stand-in hook loaded from " + utf8Text(path) + failure(hook_));
 }
 
 bool Session::loadPlugin() {
-  const std::string path = besideThisProgram("quillon.asi");
-  plugin_ = LoadLibraryA(path.c_str());
-  if (!check(plugin_ != nullptr, "LoadLibrary " + path + failure(plugin_))) return false;
+  const std::filesystem::path path = besideThisProgram("quillon.asi");
+  plugin_ = LoadLibraryW(path.c_str());
+  if (!check(plugin_ != nullptr, "LoadLibrary " + utf8Text(path) + failure(plugin_)))
+    return false;
   started_ = nextFrame_ = std::chrono::steady_clock::now();
   return check(hook_->scriptCount() == 1 && hook_->handlerCount() == 1 &&
                    hook_->scriptModule() == plugin_,

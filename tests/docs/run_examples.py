@@ -11,8 +11,21 @@ Every fenced block of the file must say what it is, so that no example escapes:
            `[exit N]` as the last line for a command that exits N.
   toml, text, ini, json, xml
            shown, not run (a scenario file's parts, output that depends on the machine).
+  bat, powershell
+           commands as typed in cmd and in PowerShell on Windows: run by the windows preset's
+           docs_windows.* tests (below), not here.
+
+With --windows, the Windows examples run under Wine instead, as a Windows user would type them,
+in the developer's zip unpacked into a folder named with Latin, Cyrillic and CJK letters and a
+space: every line of a ```bat block (in a Markdown file) or after "  > " (in a text file, the
+zip's readme) as cmd runs it, and every line of a ```powershell block or after "  PS> " as
+PowerShell runs it (a program from the current folder named .\\NAME.exe; `>` saving UTF-16
+text, as Windows PowerShell does). Each must exit 0; what it prints must be UTF-8,
+and every file an option or a `>` names must then exist, non-empty (and be UTF-8, but for what
+PowerShell saved).
 
 Usage: run_examples.py FILE.md BIN_DIR
+       run_examples.py --windows WINE ZIP FILE_IN_ZIP (docs/scenarios.md, README.txt)
 Exit 0 when every example works as written; 1 with the file:line of each that does not.
 """
 import os
@@ -21,8 +34,12 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 SHOWN = {"toml", "text", "ini", "json", "xml"}
+WINDOWS = {"bat", "powershell"}
+# Where the Windows examples run: a folder as many Windows users' profile folders are named.
+WINDOWS_FOLDER = "Mods J\u00fcrgen \u041c\u043e\u0434\u0441 \u6a21\u7ec4"
 SKIP = "not run by the doc tests"
 # Options of quillon-sim and quillon-sweep that name a file to write.
 OUTPUT_OPTIONS = {"--trace", "--csv", "--events", "--plot", "--junit", "--report", "--record", "-o"}
@@ -133,11 +150,119 @@ def check_console(doc, start, lines, folder, env):
     return faults
 
 
+def windows_examples(doc):
+    """(line number, "cmd" or "powershell", command) for each Windows example of a file."""
+    found = []
+    if doc.endswith(".md"):
+        for info, start, lines in blocks(doc):
+            kind = info.split()[0] if info else ""
+            if kind in WINDOWS:
+                shell = "cmd" if kind == "bat" else "powershell"
+                found += [(start + i, shell, line) for i, line in enumerate(lines) if line.strip()]
+        return found
+    with open(doc, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            prompt = re.match(r"^\s+(PS)?> (.+?)\s*$", line)
+            if prompt:
+                found.append((number, "powershell" if prompt.group(1) else "cmd", prompt.group(2)))
+    return found
+
+
+def windows_words(command):
+    """A command line's words as cmd splits them: on blanks outside double quotes, which go."""
+    return [word.replace('"', "") for word in re.findall(r'(?:"[^"]*"|[^\s"])+', command)]
+
+
+def run_windows(wine, shell, command, folder):
+    """Runs one example line under Wine as cmd or PowerShell would; (exit code, its output, a
+    fault or None). The program gets the words as the shell hands them on (Wine passes them to
+    it as its UTF-16 command line); `> FILE` is done here, as the shell does it."""
+    words = windows_words(command)
+    saved = None
+    if ">" in words[:-1]:
+        saved = words[words.index(">") + 1]
+        words = words[:words.index(">")]
+    if shell == "powershell":
+        # The lines PowerShell and cmd take alike: a program and its arguments.
+        if not words[0].startswith(".\\") or re.search(r"[$|`;&@{}]", command):
+            return 0, "", "a PowerShell example here is .\\PROGRAM.exe, its arguments and > FILE"
+        words[0] = words[0][2:]
+    if words[0].lower().endswith(".exe"):
+        program = os.path.join(folder, words[0].replace("\\", os.sep))
+        if not os.path.isfile(program):
+            return 0, "", f"no {words[0]} in the folder"
+        run = [wine, program] + words[1:]
+    elif shell == "cmd" and words[0].lower() in ("mkdir", "md", "copy", "del", "cd"):
+        run = [wine, "cmd", "/c"] + words  # cmd's own commands on plain names
+    else:
+        return 0, "", f"{words[0]} is not a program in the folder nor one of cmd's commands here"
+    done = subprocess.run(run, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=TIME_OUT)
+    output = (done.stdout if saved is None else b"") + done.stderr
+    try:
+        text = output.decode("utf-8")
+    except UnicodeDecodeError as error:
+        return done.returncode, output.decode("utf-8", "replace"), f"printed text that is not UTF-8: {error}"
+    if saved is not None:
+        with open(os.path.join(folder, saved.replace("\\", os.sep)), "wb") as out:
+            if shell == "cmd":  # the bytes as they come
+                out.write(done.stdout)
+            else:  # as Windows PowerShell's > saves text: UTF-16 LE with its mark, CRLF
+                lines = done.stdout.decode("utf-8").splitlines()
+                out.write(("\ufeff" + "".join(l + "\r\n" for l in lines)).encode("utf-16-le"))
+    return done.returncode, text, None
+
+
+def check_windows(wine, zip_file, in_zip):
+    name = os.path.basename(in_zip)
+    faults, ran = [], 0
+    with tempfile.TemporaryDirectory(prefix="quillon-doc-") as top:
+        folder = os.path.join(top, WINDOWS_FOLDER)
+        with zipfile.ZipFile(zip_file) as unpacked:
+            unpacked.extractall(folder)
+        for line, shell, command in windows_examples(os.path.join(folder, in_zip)):
+            ran += 1
+            code, output, fault = run_windows(wine, shell, command, folder)
+            said = f"{name}:{line}: `{command}` ({shell})"
+            if fault:
+                faults.append(f"{said}: {fault}:\n{indent(output)}")
+                continue
+            if code != 0:
+                faults.append(f"{said} exited {code}:\n{indent(output)}")
+                continue
+            words = windows_words(command)
+            for i, word in enumerate(words[:-1]):
+                written = words[i + 1]
+                if word not in OUTPUT_OPTIONS and word != ">":
+                    continue
+                path = os.path.join(folder, written.replace("\\", os.sep))
+                if not os.path.isfile(path) or os.path.getsize(path) == 0:
+                    faults.append(f"{said}: it says it writes {written}, and it is "
+                                  f"{'empty' if os.path.isfile(path) else 'not there'}")
+                    continue
+                if shell == "powershell" and word == ">":
+                    continue
+                try:
+                    with open(path, encoding="utf-8") as text:
+                        text.read()
+                except UnicodeDecodeError as error:
+                    faults.append(f"{said}: {written} is not UTF-8: {error}")
+    if not ran:
+        faults.append(f"{name}: no Windows examples (```bat, ```powershell, or `  > ` lines)")
+    for fault in faults:
+        print(fault)
+    print(f"{name}: {ran} Windows examples run under Wine in {WINDOWS_FOLDER}, "
+          f"{len(faults)} failed")
+    return 1 if faults else 0
+
+
 def indent(text):
     return "\n".join("    " + line for line in text.rstrip("\n").splitlines())
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--windows":
+        return check_windows(sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[4])
     if len(sys.argv) != 3:
         raise SystemExit("usage: run_examples.py FILE.md BIN_DIR")
     doc, bin_dir = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -155,7 +280,7 @@ def main():
             elif kind == "console":
                 faults += check_console(name, start, lines, folder, env)
                 ran += 1
-            elif kind not in SHOWN:
+            elif kind not in SHOWN | WINDOWS:
                 faults.append(f"{name}:{start - 1}: say what this block is "
                               f"(```sh, ```console, or one of {', '.join(sorted(SHOWN))})")
     for fault in faults:

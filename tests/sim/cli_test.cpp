@@ -288,6 +288,10 @@ TEST_F(CliTest, VersionAndHelp) {
     EXPECT_EQ(outcome.exitCode, 0) << help;
     EXPECT_NE(outcome.output.find(usage), std::string::npos) << help << outcome.output;
   }
+  // A time option shows the one form it takes (not SECONDS:SECONDS, which reads as a span).
+  const Outcome help = run("help run");
+  for (const char* option : {"--trace-from SECONDS ", "--trace-to SECONDS "})
+    EXPECT_NE(help.output.find(option), std::string::npos) << help.output;
 }
 
 TEST_F(CliTest, ManyScenariosGiveASummaryEachATotalAndTheWorstExitCode) {

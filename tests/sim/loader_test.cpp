@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "host/keys.h"
 #include "sim/scenario_file/scenario_file.h"
@@ -15,6 +18,31 @@ std::string errorOf(const std::string& text) {
     return error.what();
   }
   return "(no error)";
+}
+
+// The file's bytes, loaded from a file of its own; the scenario, or the error's text.
+std::string loadedFrom(const std::string& bytes, Scenario* scenario = nullptr) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("quillon-loader-" + std::to_string(::getpid()) + ".toml");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::string said;
+  try {
+    const Scenario loaded = loadScenarioFile(path.string());
+    if (scenario) *scenario = loaded;
+  } catch (const ScenarioError& error) {
+    said = error.what();
+  }
+  std::filesystem::remove(path);
+  return said.empty() ? said : said.substr(path.string().size()); // ":LINE: message"
+}
+
+std::string utf16(std::u16string_view text, bool big) {
+  std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
 }
 
 } // namespace
@@ -409,4 +437,54 @@ enter = "van"
 )",
                                    "s.toml");
   EXPECT_EQ(s.events.size(), 4u);
+}
+
+// As Windows editors save a file: UTF-8 with or without its mark, UTF-16 (Notepad's "Unicode")
+// in either byte order with its mark, CRLF or LF; the same scenario, and a fault on the same line.
+// (Each text is written twice, for the compiler to encode.)
+TEST(ScenarioLoaderTest, FilesAsWindowsEditorsSaveThemReadAlike) {
+#define QUILLON_TEXTS(prefix)                                                                      \
+  prefix##"description = \"J\u00fcrgen \u041c\u043e\u0434\u0441 \u6a21\u7ec4 \U0001F697\"\r\n"   \
+  "duration = 2\r\n",                                                                              \
+      prefix##"duration = 2\r\n\r\nfrmeMs = 20\n"
+  const std::u8string utf8[] = {QUILLON_TEXTS(u8)};
+  const std::u16string utf16Texts[] = {QUILLON_TEXTS(u)};
+#undef QUILLON_TEXTS
+  const auto bytes = [](const std::u8string& text) { return std::string(text.begin(), text.end()); };
+  const std::string description =
+      bytes(u8"J\u00fcrgen \u041c\u043e\u0434\u0441 \u6a21\u7ec4 \U0001F697");
+  const std::pair<const char*, std::string> savings[][2] = {
+      {{"UTF-8", bytes(utf8[0])}, {"", bytes(utf8[1])}},
+      {{"UTF-8 with its mark", "\xEF\xBB\xBF" + bytes(utf8[0])}, {"", "\xEF\xBB\xBF" + bytes(utf8[1])}},
+      {{"UTF-16 LE", utf16(utf16Texts[0], false)}, {"", utf16(utf16Texts[1], false)}},
+      {{"UTF-16 BE", utf16(utf16Texts[0], true)}, {"", utf16(utf16Texts[1], true)}},
+  };
+  for (const auto& [good, bad] : savings) {
+    Scenario scenario;
+    EXPECT_EQ(loadedFrom(good.second, &scenario), "") << good.first;
+    EXPECT_EQ(scenario.description, description) << good.first;
+    const std::string said = loadedFrom(bad.second);
+    EXPECT_EQ(said.rfind(":3: unknown key \"frmeMs\"", 0), 0u) << good.first << ": " << said;
+  }
+}
+
+// UTF-16 that cannot be read, or that lacks its mark, is refused on its line with how to save it.
+TEST(ScenarioLoaderTest, UnreadableUtf16SaysHowToSaveTheFile) {
+  const std::string advice =
+      "save it as UTF-8 (in Notepad: File, Save As, Encoding: UTF-8) and run it again";
+  const std::string text = utf16(u"duration = 2\nname = \"x\"\n", false);
+  const std::pair<std::string, std::string> cases[] = {
+      {text.substr(0, text.size() - 1),
+       ":2: the file is UTF-16 (little endian), and its last character is cut short"},
+      {utf16(u"duration = 2\n# \xD83D\n", true),
+       ":2: the file is UTF-16 (big endian), and it holds half a character"},
+      {utf16(u"duration = 2\n# \xDE97\n", false),
+       ":2: the file is UTF-16 (little endian), and it holds half a character"},
+      {text.substr(2), ":1: this looks like UTF-16 text without its byte order mark"},
+  };
+  for (const auto& [bytes, error] : cases) {
+    const std::string said = loadedFrom(bytes);
+    EXPECT_EQ(said.rfind(error, 0), 0u) << said;
+    EXPECT_NE(said.find(advice), std::string::npos) << said;
+  }
 }

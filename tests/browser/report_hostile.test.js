@@ -119,6 +119,11 @@ async function openPage(text, index) {
   });
   await page.setViewport({ width: 1400, height: 1600 });
   await page.goto(url, { waitUntil: "load" });
+  // what the HTML parser could take for markup, or an old script for a line's end, is escaped
+  const html = fs.readFileSync(path.join(folder, "page.html"), "utf8");
+  const start = html.indexOf('<script id="data" type="application/json">') + 42;
+  const data = html.slice(start, html.indexOf("</script>", start));
+  assert.ok(!/[<\u2028\u2029]/.test(data), "a '<', U+2028 or U+2029 in the page's data");
   return { page, problems, requests, lines, scenario };
 }
 

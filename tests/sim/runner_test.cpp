@@ -367,10 +367,14 @@ TEST(ScenarioRunnerTest, AtTwoThousandFramesASecondThePlugInRunsEveryFrame) {
 }
 
 // A run stopped at 5 s of 10: what was decided by then stands (held, or failed at the frame its
-// message names); what was not (a span still open, a check still to come) is not reached, and
-// neither held nor failed. Run to its end, the same expectations are all decided.
+// message names: the speed's at 3 s, not its span's start); what was not (a span still open, a
+// check still to come) is not reached, and neither held nor failed. Run to its end, the same
+// expectations are all decided.
 TEST(ScenarioRunnerTest, ARunCutShortLeavesWhatItDidNotDecideNotReached) {
-  const Scenario scenario = parseScenario("duration = 10\n" + std::string(onIni) + R"([[expect]]
+  const Scenario scenario = parseScenario("duration = 10\n" + std::string(onIni) + R"([[event]]
+at = 3
+speed = 30
+[[expect]]
 at = 1
 modActive = true
 [[expect]]
@@ -380,7 +384,7 @@ modActive = true
 [[expect]]
 from = 2
 to = 8
-speedKmh = [0, 50]
+speedKmh = [0, 80]
 [[expect]]
 at = 9
 modActive = true
@@ -405,14 +409,14 @@ banner = "DEACTIVATED"
       {300,
        {{true, true, 0},
         {false, false, 0},
-        {true, false, 120},
+        {true, false, 180},
         {false, false, 0},
         {true, true, 0},
         {false, false, 0}}},
       {600,
        {{true, true, 0},
         {true, true, 0},
-        {true, false, 120},
+        {true, false, 180},
         {true, true, 0},
         {true, true, 0},
         {true, false, 60}}},

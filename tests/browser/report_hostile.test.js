@@ -211,3 +211,31 @@ test("a failed expectation leads to the frame it first failed in; its span stays
     await page.close();
   }
 });
+
+test("an interrupted run's page counts what it did not decide as not reached, of all the file's", async () => {
+  const folder = path.join(work, "interrupted");
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, "plain.toml"), scenarioText("plain"));
+  const run = spawnSync(sim, ["run", "--quiet", "--events", "events.jsonl", "plain.toml"], { cwd: folder, encoding: "utf8" });
+  assert.equal(run.status, 1, run.stdout + run.stderr);
+  // the events as a run stopped by Ctrl+C at 4.5 s would leave them: the last two undecided
+  const lines = fs.readFileSync(path.join(folder, "events.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  const cut = lines.map((l) => {
+    if (l.kind === "expect" && l.from >= 4) return { kind: l.kind, line: l.line, from: l.from, to: l.to, text: l.text, held: false, reached: false };
+    return l.kind === "end" ? { ...l, exit: 130 } : l;
+  });
+  fs.writeFileSync(path.join(folder, "cut.jsonl"), cut.map((l) => JSON.stringify(l)).join("\n") + "\n");
+  const report = spawnSync(sim, ["report", "cut.jsonl", "-o", "page.html"], { cwd: folder, encoding: "utf8" });
+  assert.equal(report.status, 0, report.stdout + report.stderr);
+  const page = await browser.newPage();
+  try {
+    await page.goto("file://" + path.join(folder, "page.html"), { waitUntil: "load" });
+    assert.match(await page.$eval("#outcome", (e) => e.textContent), /^FAILED, 0 of 3 expectations held, 2 not reached \(/);
+    const verdicts = await page.$$eval("#expectations a", (links) => links.map((a) => a.textContent.replace(/^.* - /, "")));
+    assert.deepEqual(verdicts.map((v) => v.split(":")[0]), ["FAILED", "not reached", "not reached"]);
+    const labels = await page.evaluate(() => { window.quillonReport.zoom(0, 6); return window.quillonReport.laneLabels(); });
+    assert.ok(labels.marks.filter(([lane]) => lane === 5).length === 3, JSON.stringify(labels));
+  } finally {
+    await page.close();
+  }
+});

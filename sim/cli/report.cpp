@@ -113,19 +113,26 @@ void TimelinePrinter::onEntry(const TimelineEntry& entry) {
        << std::flush; // a line as it happens, into a pipe or a CI log too
 }
 
-void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result) {
+void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result,
+                  bool interrupted) {
   if (!result.pluginError.empty()) out << "plug-in error " << result.pluginError << "\n";
   for (const ExpectationFailure& failure : result.failures)
     out << "FAILED " << scenario.source << ":" << failure.line << ": " << failure.message << "\n";
 
   const RunSummary& s = result.summary;
   const int failed = static_cast<int>(result.failures.size());
-  std::string held = "no expectations";
+  const auto held = std::count(result.held.begin(), result.held.end(), true);
+  const auto notReached = std::count(result.reached.begin(), result.reached.end(), false);
+  std::string verdict = "no expectations";
   if (s.expectations)
-    held = std::to_string(s.expectations - failed) + " of " + std::to_string(s.expectations) +
-           " expectation" + (s.expectations == 1 ? "" : "s") + " held";
-  out << scenario.name << ": " << (failed || !result.pluginError.empty() ? "FAILED" : "ok") << ", "
-      << held << " (" << fixedText(scenario.timeOf(s.frames), 2) << " s in " << s.frames
+    verdict = std::to_string(held) + " of " + std::to_string(s.expectations) + " expectation" +
+              (s.expectations == 1 ? "" : "s") + " held" +
+              (notReached ? ", " + std::to_string(notReached) + " not reached" : "");
+  out << scenario.name << ": "
+      << (failed || !result.pluginError.empty() ? "FAILED"
+          : interrupted                         ? "interrupted"
+                                                : "ok")
+      << ", " << verdict << " (" << fixedText(scenario.timeOf(s.frames), 2) << " s in " << s.frames
       << " frames; switched on " << s.switchedOn << "x, off " << s.switchedOff << "x; "
       << s.boostSteps << " boost step" << (s.boostSteps == 1 ? "" : "s") << "; top speed "
       << formatKmh(s.topSpeed) << " km/h; lowest reserve " << fixedText(s.lowestReserve, 1)

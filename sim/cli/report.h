@@ -24,8 +24,10 @@ private:
   std::ostream& out_;
 };
 
-// Every failure and the summary line.
-void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result);
+// Every failure and the summary line: "N of M expectations held, K not reached", M the
+// scenario's count. interrupted: a signal cut the run short (said instead of "ok").
+void printOutcome(std::ostream& out, const Scenario& scenario, const RunResult& result,
+                  bool interrupted = false);
 
 // Which calls a trace keeps: some natives only, and a span of time (seconds, inclusive).
 struct TraceFilter {

@@ -204,25 +204,23 @@ bool checkRunFiles(const RunCommand& c, const std::vector<ScenarioPath>& files,
 
 struct Totals {
   int scenarios = 0, ok = 0, failed = 0, bad = 0;
-  int expectations = 0, held = 0;
+  int expectations = 0, held = 0, notReached = 0;
+  int interruptedBy = 0; // the signal that cut a run short or left a scenario unrun; 0 if none
 };
 
-// Expectations the run never reached, when it was interrupted: not failed, not run.
-std::vector<bool> notReached(const Scenario& scenario, const RunResult& result, bool interrupted) {
-  std::vector<bool> skipped(scenario.expectations.size());
-  for (std::size_t i = 0; interrupted && i < skipped.size(); ++i)
-    skipped[i] = scenario.frameAt(scenario.expectations[i].from) >= result.summary.frames;
-  return skipped;
+// Why the JUnit file skips an expectation the run never decided.
+std::string notReachedText(const Scenario& scenario, const RunResult& result, std::size_t index,
+                           bool interrupted) {
+  const std::string stopped = interrupted ? "interrupted" : "stopped";
+  if (scenario.frameAt(scenario.expectations[index].from) >= result.summary.frames)
+    return "not reached: the run was " + stopped + " before it";
+  // the time of the last frame run, as "interrupted at" says it
+  return "not reached: the run was " + stopped + " at " +
+         formatSeconds(scenario.timeOf(result.summary.frames - 1)) +
+         " s, before the end of its span";
 }
 
-// Leaves out of the result what was not reached: its failures, and its count among those held.
-void dropNotReached(RunResult& result, const std::vector<bool>& skipped) {
-  std::erase_if(result.failures,
-                [&](const ExpectationFailure& f) { return skipped.at(f.expectation); });
-  result.summary.expectations -= static_cast<int>(std::count(skipped.begin(), skipped.end(), true));
-}
-
-void addCases(const Scenario& scenario, const RunResult& result, const std::vector<bool>& skipped,
+void addCases(const Scenario& scenario, const RunResult& result, bool interrupted,
               JUnitSuite& suite) {
   if (!result.pluginError.empty()) suite.cases.push_back({"plug-in", 0, result.pluginError, {}});
   for (std::size_t i = 0; i < scenario.expectations.size(); ++i) {
@@ -230,7 +228,8 @@ void addCases(const Scenario& scenario, const RunResult& result, const std::vect
     JUnitCase c{"line " + std::to_string(e.line) + ", " + describeExpectation(e), e.line, {}, {}};
     for (const ExpectationFailure& failure : result.failures)
       if (failure.expectation == i) c.failure = failure.message;
-    if (skipped[i]) c.skipped = "not run: the run was interrupted before it";
+    if (i < result.reached.size() && !result.reached[i])
+      c.skipped = notReachedText(scenario, result, i, interrupted);
     suite.cases.push_back(std::move(c));
   }
 }
@@ -330,20 +329,22 @@ private:
       while (!interruptSignal() && run.step()) {
       }
     }
-    const bool interrupted = interruptSignal() && !run.over();
-    if (interrupted)
+    const int signal = run.over() ? 0 : interruptSignal();
+    if (signal)
       std::cout << "interrupted at " << formatSeconds(run.lastSample().time) << " s (frame "
                 << run.lastSample().frame << ")\n";
+    totals.interruptedBy = totals.interruptedBy ? totals.interruptedBy : signal;
     RunResult result = run.finish();
-    const std::vector<bool> skipped = notReached(scenario, result, interrupted);
-    if (pageData) pageData->finish(result, skipped);
+    // The process's exit code, as far as the run decides it: an interrupted one ends the command.
+    if (pageData)
+      pageData->finish(result, signal ? interruptedExitCode(signal) : result.exitCode());
     if (!result.setupError.empty()) return fail(suite, result.setupError);
-    dropNotReached(result, skipped);
-    printOutcome(std::cout, scenario, result);
-    addCases(scenario, result, skipped, suite);
-    const int failed = static_cast<int>(result.failures.size());
+    printOutcome(std::cout, scenario, result, signal != 0);
+    addCases(scenario, result, signal != 0, suite);
     totals.expectations += result.summary.expectations;
-    totals.held += result.summary.expectations - failed;
+    totals.held += static_cast<int>(std::count(result.held.begin(), result.held.end(), true));
+    totals.notReached +=
+        static_cast<int>(std::count(result.reached.begin(), result.reached.end(), false));
 
     bool written = true;
     auto report = [&](bool ok, const std::string& what) {
@@ -384,7 +385,8 @@ private:
 void printTotal(const Totals& t) {
   std::cout << "total: " << t.scenarios << " scenarios, " << t.ok << " ok, " << t.failed
             << " FAILED, " << t.bad << " not run (bad file or option); " << t.held << " of "
-            << t.expectations << " expectation" << (t.expectations == 1 ? "" : "s") << " held\n";
+            << t.expectations << " expectation" << (t.expectations == 1 ? "" : "s") << " held"
+            << (t.notReached ? ", " + std::to_string(t.notReached) + " not reached" : "") << "\n";
 }
 
 } // namespace
@@ -405,6 +407,7 @@ int runCommand(const RunCommand& command) {
   watchInterrupts();
   for (const ScenarioPath& file : files) {
     if (interruptSignal()) { // what is left is not run, and said so
+      totals.interruptedBy = totals.interruptedBy ? totals.interruptedBy : interruptSignal();
       suites.push_back(
           {file.file, file.file, {}, {{"run", 0, {}, "not run: interrupted before it"}}});
       continue;
@@ -426,7 +429,7 @@ int runCommand(const RunCommand& command) {
     if (!why.empty()) return std::max(worst, usageError(why));
     if (!command.quiet) std::cout << "junit: " << command.junit.typed() << "\n";
   }
-  return interruptSignal() ? interruptedExitCode(interruptSignal()) : worst;
+  return totals.interruptedBy ? interruptedExitCode(totals.interruptedBy) : worst;
 }
 
 PictureOption::PictureOption(std::string typed) : written(std::move(typed)) {

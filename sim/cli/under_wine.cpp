@@ -13,6 +13,7 @@
 
 #include "sim/cli/interrupt.h"
 #include "sim/core/child_process.h"
+#include "sim/core/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -68,23 +69,26 @@ int runQuietly(const std::vector<std::string>& arguments) {
 
 // Runs Wine with quillon-sim.exe to its end, passing on Ctrl+C and SIGTERM as the console's Ctrl+C
 // (Wine ends a Windows program at once on SIGTERM, with exit code 0): the .exe stops as the Linux
-// build does, and exits 130; a SIGTERM here makes that 143, as the Linux build says.
+// build does. A SIGTERM is first written into the note the .exe reads, so that it exits 143 and
+// says so in its files, as the Linux build does.
 int runWine(const std::vector<std::string>& arguments) {
   watchInterrupts(); // without SA_RESTART: the wait below wakes for the signal
+  TempDir notes(TempDir::StayOutside, "quillon-wine");
+  if (notes.error().empty()) setenv(signalNoteVariable, notes.file("signal").c_str(), 1);
   const Child child = startChild(arguments);
   if (!child.started()) return -child.error;
-  int passedOn = 0;
+  bool passedOn = false;
   ChildEnd end;
   for (;;) {
     if (interruptSignal() && !passedOn) {
+      if (interruptSignal() != SIGINT) notes.write("signal", std::to_string(interruptSignal()));
       kill(child.pid, SIGINT);
-      passedOn = interruptSignal();
+      passedOn = true;
     }
     if ((end = waitChild(child.pid)).ended) break;
     if (!end.interrupted) return 2;
   }
-  if (end.signal) return 128 + end.signal;
-  return passedOn == SIGTERM && end.exitCode == 128 + SIGINT ? 128 + SIGTERM : end.exitCode;
+  return end.signal ? 128 + end.signal : end.exitCode;
 }
 
 int fail(const std::string& message) {

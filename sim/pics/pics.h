@@ -14,12 +14,12 @@
 #include "sim/scenario/runner.h"
 
 // Speed and reserve over time, with the on and boost spans, switches, lanes for the settings
-// file, status text, banners, expectations (held or failed) and the player's actions, whose
-// labels never overlap. SVG (text as <text>, searchable) or PNG by the file's extension.
+// file, status text, banners, expectations (held, failed or not reached) and the player's actions,
+// whose labels never overlap. SVG (text as <text>, searchable) or PNG by the file's extension.
 // False with why on failure.
-// held: per expectation of the scenario, whether it held.
+// held, reached: per expectation of the scenario, as RunResult has them.
 bool writePlot(const std::string& path, const PlotSummary& summary, const std::vector<bool>& held,
-               std::string& error);
+               const std::vector<bool>& reached, std::string& error);
 
 // What the plug-in put on screen in one frame, at the resolution the game reported then.
 struct HudFrame {

@@ -30,7 +30,7 @@ public:
       report(ok, what, ok ? std::string() : "cannot write " + typed + ": " + error);
     };
     if (!plotPath_.empty())
-      written(writePlot(plotPath_.fileText(), plot_, result.held, error),
+      written(writePlot(plotPath_.fileText(), plot_, result.held, result.reached, error),
               "plot: " + plotPath_.typed(), plotPath_.typed());
     for (SnapshotCollector::Request& request : snapshots_.requests()) {
       if (!request.taken) { // the run stopped before that frame: a file asked for and not written

@@ -49,6 +49,7 @@ struct Label {
   int row = 0;
   std::string text;
   bool held = true;
+  bool reached = true; // the run stopped before it was decided: neither held nor failed
 };
 
 // A stretch of buckets with the same value of a lane, e.g. one status text.
@@ -111,16 +112,20 @@ void layoutActions(cairo_t* cr, const PlotSummary& summary, Layout& layout) {
 }
 
 void layoutExpectations(cairo_t* cr, const PlotSummary& summary, const std::vector<bool>& held,
-                        Layout& layout) {
+                        const std::vector<bool>& reached, Layout& layout) {
   RowPacker rows(maxExpectationRows);
   const std::vector<Expectation>& expectations = summary.scenario().expectations;
   for (std::size_t i = 0; i < expectations.size(); ++i) {
     const Expectation& expectation = expectations[i];
     Label label;
     label.held = i < held.size() && held[i];
+    label.reached = i >= reached.size() || reached[i];
     label.x = layout.area.x(expectation.from);
     label.until = layout.area.x(expectation.to);
-    label.text = "line " + std::to_string(expectation.line) + (label.held ? " held" : " failed");
+    label.text = "line " + std::to_string(expectation.line) +
+                 (!label.reached ? " not reached"
+                  : label.held   ? " held"
+                                 : " failed");
     const double width = textWidth(cr, label.text, labelSize);
     const bool after = label.until + 6 + width <= plotWidth - 4;
     label.textX = after ? label.until + 6 : label.x - 6 - width;
@@ -134,14 +139,15 @@ void layoutExpectations(cairo_t* cr, const PlotSummary& summary, const std::vect
   layout.expectationRows = rows.rows();
 }
 
-Layout layoutPlot(const PlotSummary& summary, const std::vector<bool>& held) {
+Layout layoutPlot(const PlotSummary& summary, const std::vector<bool>& held,
+                  const std::vector<bool>& reached) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   useExactMetrics(cr);
   Layout layout;
   layout.area.seconds = std::max(summary.scenario().timeOf(summary.framesSeen()), 0.001);
   layout.area.topKmh = std::max(50.0, std::ceil(summary.topSpeed() * 3.6 / 50.0) * 50.0);
-  layoutExpectations(cr, summary, held, layout);
+  layoutExpectations(cr, summary, held, reached, layout);
   layoutActions(cr, summary, layout);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
@@ -296,7 +302,7 @@ void drawSettingsLane(Canvas& canvas, const PlotSummary& summary, const Area& ar
 void drawExpectations(Canvas& canvas, const Layout& layout, double y) {
   cairo_t* cr = canvas.cr();
   for (const Label& label : layout.expectations) {
-    const Rgb colour = label.held ? heldGreen : failedRed;
+    const Rgb colour = !label.reached ? faint : label.held ? heldGreen : failedRed;
     const double middle = y + label.row * rowHeight + rowHeight / 2 - 1;
     setColour(cr, colour);
     if (label.until > label.x + 1) {
@@ -310,7 +316,10 @@ void drawExpectations(Canvas& canvas, const Layout& layout, double y) {
     }
     cairo_fill(cr);
     canvas.text(label.textX, y + label.row * rowHeight + rowHeight - 4, label.text, labelSize,
-                colour, label.held ? "expect held" : "expect failed");
+                colour,
+                !label.reached ? "expect not reached"
+                : label.held   ? "expect held"
+                               : "expect failed");
   }
 }
 
@@ -405,13 +414,13 @@ void drawLanes(Canvas& canvas, const PlotSummary& summary, const Layout& layout)
 } // namespace
 
 bool writePlot(const std::string& path, const PlotSummary& summary, const std::vector<bool>& held,
-               std::string& error) {
+               const std::vector<bool>& reached, std::string& error) {
   const bool svg = path.ends_with(".svg");
   if (!svg && !path.ends_with(".png")) {
     error = "the plot is written as .svg or .png";
     return false;
   }
-  const Layout layout = layoutPlot(summary, held);
+  const Layout layout = layoutPlot(summary, held, reached);
   const Area& area = layout.area;
   Canvas canvas(svg, plotWidth, layout.height);
   cairo_t* cr = canvas.cr();

@@ -61,13 +61,23 @@ struct PageData {
   std::uint64_t timelineLeftOut = 0, framesLeftOut = 0;
 };
 
-// Within a <script> element, "</" could end it; JSON reads "<\/" as the same text.
+// Inside a <script> element the HTML parser looks for "</script", and after "<!--" for
+// "<script" too, whatever JSON means: every '<' goes as JSON's \u003c, which reads back the same.
+// U+2028 and U+2029 end a line in older scripts' strings: written as escapes too. Only a JSON
+// string holds any of these, where the escapes mean the same characters.
 void writeForScript(std::ostream& out, const std::string& text) {
   std::size_t from = 0;
-  for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 2)) {
-    out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from)) << '\\';
-    from = at + 1;
-  }
+  auto put = [&](std::size_t at, std::size_t length, const char* escape) {
+    out.write(text.data() + from, static_cast<std::streamsize>(at - from)) << escape;
+    from = at + length;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (text[at] == '<')
+      put(at, 1, "\\u003c");
+    else if (text[at] == '\xE2' && text.compare(at, 3, "\xE2\x80\xA8") == 0)
+      put(at, 3, "\\u2028");
+    else if (text[at] == '\xE2' && text.compare(at, 3, "\xE2\x80\xA9") == 0)
+      put(at, 3, "\\u2029");
   out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
 }
 

@@ -205,7 +205,7 @@ void PageDataWriter::thin() {
   kept_.resize(to);
 }
 
-void PageDataWriter::finish(const RunResult& result, const std::vector<bool>& notReached) {
+void PageDataWriter::finish(const RunResult& result, int exitCode) {
   settleNewest();
   std::uint64_t detailFrames = 0;
   for (const Kept& k : kept_) {
@@ -228,19 +228,20 @@ void PageDataWriter::finish(const RunResult& result, const std::vector<bool>& no
     out_ << "{\"kind\":\"expect\",\"line\":" << e.line << ",\"from\":" << jsonNumber(e.from)
          << ",\"to\":" << jsonNumber(e.to) << ",\"text\":" << jsonString(describeExpectation(e))
          << ",\"held\":" << jsonBool(i < result.held.size() && result.held[i]);
-    if (i < notReached.size() && notReached[i]) {
+    if (i < result.reached.size() && !result.reached[i]) {
       out_ << ",\"reached\":false}\n";
       continue; // neither held nor failed
     }
     for (const ExpectationFailure& failure : result.failures)
       if (failure.expectation == i) {
-        out_ << ",\"message\":" << jsonString(failure.message);
+        out_ << ",\"message\":" << jsonString(failure.message)
+             << ",\"failFrame\":" << failure.frame;
         break; // the first, as the run printed it
       }
     out_ << "}\n";
   }
   const RunSummary& s = result.summary;
-  out_ << "{\"kind\":\"end\",\"frames\":" << s.frames << ",\"exit\":" << result.exitCode()
+  out_ << "{\"kind\":\"end\",\"frames\":" << s.frames << ",\"exit\":" << exitCode
        << ",\"pluginError\":" << jsonString(result.pluginError)
        << ",\"switchedOn\":" << s.switchedOn << ",\"switchedOff\":" << s.switchedOff
        << ",\"boostSteps\":" << s.boostSteps << ",\"topSpeed\":" << jsonFloat(s.topSpeed)

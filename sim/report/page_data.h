@@ -1,6 +1,7 @@
 // sim/report/page_data.h - what the report page needs beyond the timeline, as more lines of the
 // events file: the scenario's heading, frames where something changed, the speed and reserve
-// series, the expectations' verdicts and a closing line.
+// series, the expectations' verdicts (a failed one's first failing frame, one the run never
+// decided marked not reached) and a closing line.
 // Errors: nothing here fails.
 #pragma once
 #include <ostream>
@@ -24,8 +25,9 @@ public:
   void onFrame(const PluginFrame& sample, const World& world,
                const std::vector<CallRecord>& calls) override;
   void onEntry(const TimelineEntry& entry) override;
-  // notReached: the expectations an interrupted run never came to (none when empty).
-  void finish(const RunResult& result, const std::vector<bool>& notReached = {});
+  // exitCode: the process's, as the closing line says it (an interrupted run's is 128 + the
+  // signal, whatever its expectations did).
+  void finish(const RunResult& result, int exitCode);
 
 private:
   struct Kept {

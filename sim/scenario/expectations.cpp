@@ -184,7 +184,7 @@ void ExpectationChecker::fail(std::size_t index, const PluginFrame& sample,
   const std::string where =
       e.to > e.from ? when(index) + ", first at " + formatSeconds(sample.time) + " s " + frame
                     : when(index) + " " + frame;
-  failures_.push_back({e.line, where + ": " + what, index});
+  failures_.push_back({e.line, where + ": " + what, index, sample.frame});
 }
 
 void ExpectationChecker::onFrame(const PluginFrame& sample, const World& world,
@@ -246,26 +246,37 @@ void ExpectationChecker::close(std::size_t index) {
       if (!p.calledSeen[c]) what = "expected a call to " + e.called[c] + ", but there was none";
   if (what.empty()) return;
   p.failed = true;
-  failures_.push_back({e.line, when(index) + ": " + what, index});
+  failures_.push_back({e.line, when(index) + ": " + what, index, p.firstFrame});
 }
 
 std::vector<bool> ExpectationChecker::held() const {
   std::vector<bool> held;
   for (const Progress& p : progress_)
-    held.push_back(!p.failed);
+    held.push_back(p.reached && !p.failed);
   return held;
+}
+
+std::vector<bool> ExpectationChecker::reached() const {
+  std::vector<bool> reached;
+  for (const Progress& p : progress_)
+    reached.push_back(p.reached);
+  return reached;
 }
 
 std::vector<ExpectationFailure> ExpectationChecker::finish(std::uint64_t framesRun) {
   for (std::size_t i = 0; i < progress_.size(); ++i) {
     Progress& p = progress_[i];
     if (p.closed) continue;
-    if (p.firstFrame < framesRun) {
+    if (framesRun < scenario_.frameCount() && p.lastFrame >= framesRun) {
+      // Cut short inside or before its span: a fault seen stands, nothing else is known.
+      p.closed = true;
+      p.reached = p.failed;
+    } else if (p.firstFrame < framesRun) {
       close(i);
     } else {
       p.closed = p.failed = true;
-      failures_.push_back(
-          {scenario_.expectations[i].line, when(i) + ": not checked, the run ended before it", i});
+      failures_.push_back({scenario_.expectations[i].line,
+                           when(i) + ": not checked, the run ended before it", i, p.firstFrame});
     }
   }
   std::stable_sort(

@@ -259,6 +259,7 @@ RunResult ScenarioRun::Impl::finish() {
     timeline_.finish();
     result_.failures = checker_.finish(result_.summary.frames);
     result_.held = checker_.held();
+    result_.reached = checker_.reached();
   }
   return std::move(result_);
 }

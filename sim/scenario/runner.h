@@ -33,6 +33,9 @@ struct ExpectationFailure {
   int line = 0; // of the expectation in the scenario file
   std::string message;
   std::size_t expectation = 0; // its place in Scenario::expectations
+  // The frame the message names: the first that failed, or the span's first when the fault is
+  // the span's as a whole (a banner never posted, a count of calls).
+  std::uint64_t frame = 0;
 };
 
 struct RunSummary {
@@ -41,7 +44,7 @@ struct RunSummary {
   int boostSteps = 0;
   float topSpeed = 0.0f; // m/s
   float lowestReserve = 100.0f;
-  int expectations = 0;
+  int expectations = 0; // the scenario's, reached or not
 };
 
 struct RunResult {
@@ -51,6 +54,9 @@ struct RunResult {
   std::vector<TimelineEntry> timeline; // in time order; only with RunOptions::keepHistory
   std::vector<ExpectationFailure> failures;
   std::vector<bool> held; // per expectation, in file order: whether it held
+  // Per expectation: false when the run stopped before the end of its span with nothing yet
+  // failing in it (neither held nor failed: not reached). Only a run cut short has such.
+  std::vector<bool> reached;
   RunSummary summary;
   int exitCode() const; // 0 all held, 1 a failure or plug-in error, 2 a setup error
 };

@@ -85,8 +85,11 @@ class ExpectationChecker {
 public:
   explicit ExpectationChecker(const Scenario& scenario);
   void onFrame(const PluginFrame& sample, const World& world, const std::vector<CallRecord>& calls);
-  std::vector<ExpectationFailure> finish(std::uint64_t framesRun); // spans cut short by an end
-  std::vector<bool> held() const;                                  // per expectation, after finish
+  // Closes what is open. In a run cut short (fewer frames than the scenario's), what had not
+  // failed by then and whose span did not end is not reached.
+  std::vector<ExpectationFailure> finish(std::uint64_t framesRun);
+  std::vector<bool> held() const;    // per expectation, after finish
+  std::vector<bool> reached() const; // per expectation, after finish
 
 private:
   struct Progress {
@@ -97,6 +100,7 @@ private:
     std::uint64_t calls = 0;                            // of the native count and args are about
     std::vector<std::string> bannersShown, statusShown; // what was there instead, for messages
     bool closed = false;
+    bool reached = true;
   };
   void fail(std::size_t index, const PluginFrame& sample, const std::string& what);
   void close(std::size_t index);

@@ -92,7 +92,7 @@ void expectEndedWhole(const Outcome& outcome, int code, const std::string& csv,
   while (std::getline(lines, line))
     ASSERT_EQ(columns(line), columns(header)) << line;
   const std::string xml = CliTest::read(junit);
-  EXPECT_NE(xml.find("<skipped message=\"not run: the run was interrupted before it\"/>"),
+  EXPECT_NE(xml.find("<skipped message=\"not reached: the run was interrupted before it\"/>"),
             std::string::npos)
       << xml;
 }
@@ -403,6 +403,88 @@ TEST_F(CliTest, AnInterruptedRunEndsItsFilesAndSaysWhere) {
       << read(junit);
 }
 
+namespace {
+
+// A day's drive interrupted at 576 s, after the key W's tap the test waits for: an expectation
+// whose span is still open then and one still to come are not reached, a fault seen before the
+// signal stands, and every output says so alike. withFailing: with the expectation that fails.
+std::string spanningDrive(bool withFailing) {
+  return std::string("name = \"span\"\nduration = 86400\nini = \"\"\"\n[CONFIGURATION]\n"
+                     "activateKeyScript=F5\n\"\"\"\n[[event]]\nat = 1\nkeyTap = \"F5\"\n"
+                     "[[event]]\nat = 576\nkeyTap = \"W\"\n"
+                     "[[expect]]\nat = 1.5\nmodActive = true\n"
+                     "[[expect]]\nat = 50\nmodActive = true\n"
+                     "[[expect]]\nfrom = 100\nto = 50000\nmodActive = true\n"
+                     "[[expect]]\nat = 200\nmodActive = true\n"
+                     "[[expect]]\nat = 80000\nmodActive = true\n") +
+         (withFailing ? "[[expect]]\nfrom = 300\nto = 50000\nmodActive = false\n" : "");
+}
+
+// The run's outputs after an interrupt: the summary line, the expect lines and the exit in the
+// events file, and the JUnit file, each with what was held, failed and not reached.
+void expectNotReachedEverywhere(const Outcome& outcome, int code, bool withFailing,
+                                const std::string& events, const std::string& junit) {
+  EXPECT_EQ(outcome.exitCode, code) << outcome.output;
+  EXPECT_NE(outcome.output.find(
+                withFailing ? "\nspan: FAILED, 3 of 6 expectations held, 2 not reached ("
+                            : "\nspan: interrupted, 3 of 5 expectations held, 2 not reached ("),
+            std::string::npos)
+      << outcome.output;
+  const std::string written = CliTest::read(events);
+  EXPECT_NE(written.find("{\"kind\":\"end\",\"frames\":"), std::string::npos);
+  EXPECT_NE(written.find(",\"exit\":" + std::to_string(code) + ","), std::string::npos) << written;
+  for (const char* line :
+       {"\"text\":\"from 100.000 to 50000.000 s: modActive "
+        "true\",\"held\":false,\"reached\":false}",
+        "\"text\":\"at 80000.000 s: modActive true\",\"held\":false,\"reached\":false}",
+        "\"text\":\"at 200.000 s: modActive true\",\"held\":true}"})
+    EXPECT_NE(written.find(line), std::string::npos) << line;
+  EXPECT_EQ(written.find("\"held\":true,\"reached\""), std::string::npos);
+  const std::size_t failing =
+      written.find("\"text\":\"from 300.000 to 50000.000 s: modActive false\","
+                   "\"held\":false,\"message\":\"from 300.000 to 50000.000 s, "
+                   "first at 300.000 s (frame 18000): expected modActive false, "
+                   "got true\",\"failFrame\":18000}");
+  EXPECT_EQ(failing != std::string::npos, withFailing) << written;
+  const std::string xml = CliTest::read(junit);
+  EXPECT_NE(xml.find("<skipped message=\"not reached: the run was interrupted before it\"/>"),
+            std::string::npos)
+      << xml;
+  const std::size_t at = outcome.output.find("\ninterrupted at ");
+  ASSERT_NE(at, std::string::npos) << outcome.output;
+  const std::string when =
+      outcome.output.substr(at + 16, outcome.output.find(' ', at + 16) - at - 16);
+  EXPECT_GE(std::stod(when), 576.0);
+  EXPECT_NE(xml.find("<skipped message=\"not reached: the run was interrupted at " + when +
+                     " s, before the end of its span\"/>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find(withFailing ? "failures=\"1\" errors=\"0\" skipped=\"2\""
+                                 : "failures=\"0\" errors=\"0\" skipped=\"2\""),
+            std::string::npos)
+      << xml;
+}
+
+} // namespace
+
+TEST_F(CliTest, AnInterruptedRunCallsWhatItDidNotFinishNotReached) {
+  const std::string events = file("events.jsonl"), junit = file("results.xml");
+  const std::string page = file("report.html");
+  const struct {
+    int signal, code;
+    bool withFailing;
+  } cases[] = {{SIGINT, 130, true}, {SIGTERM, 143, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const std::string scenario = file("span.toml", spanningDrive(c.withFailing));
+    const Outcome outcome = interruptCommand(
+        {QUILLON_SIM_PATH, "run", "--events", events, "--junit", junit, "--report", page, scenario},
+        c.signal, dir_, "W tapped\n");
+    expectNotReachedEverywhere(outcome, c.code, c.withFailing, events, junit);
+    EXPECT_NE(read(page).find("\"reached\":false"), std::string::npos);
+  }
+}
+
 // The DLL's runs stop alike: through run --windows (which passes either signal on to the .exe as
 // Ctrl+C) and quillon-sim.exe under Wine itself on Ctrl+C. Wine ends a Windows program at once on
 // a SIGTERM of its own, so that one is only asked of run --windows. Run by the windows preset,
@@ -426,6 +508,12 @@ TEST_F(CliTest, AnInterruptedWindowsRunEndsItsFilesAndSaysWhere) {
     std::vector<std::string> words = c.command;
     words.insert(words.end(), {"--csv", "frames.csv", "--junit", "results.xml", "long.toml"});
     expectEndedWhole(interruptCommand(words, c.signal, dir_, "F5 tapped\n"), c.code, csv, junit);
+    // and the DLL's answer says what it did not finish as the Linux build's does, exit included
+    file("span.toml", spanningDrive(c.signal == SIGINT));
+    words = c.command;
+    words.insert(words.end(), {"--events", "events.jsonl", "--junit", "results.xml", "span.toml"});
+    expectNotReachedEverywhere(interruptCommand(words, c.signal, dir_, "W tapped\n"), c.code,
+                               c.signal == SIGINT, file("events.jsonl"), junit);
   }
 }
 

@@ -24,7 +24,7 @@ Detail pageDetail(std::size_t budget) {
   PageDataWriter writer(out, scenario, budget);
   const RunResult result = runScenario(
       scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &writer, .keepHistory = true});
-  writer.finish(result);
+  writer.finish(result, result.exitCode());
   Detail d;
   for (const TimelineEntry& entry : result.timeline) {
     d.named.insert(entry.frame);

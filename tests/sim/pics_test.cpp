@@ -98,7 +98,7 @@ std::string plotSvg(const std::string& toml, const std::string& name) {
   EXPECT_TRUE(result.setupError.empty() && result.pluginError.empty()) << result.setupError;
   std::string error;
   const fs::path path = scratch(name + ".svg");
-  EXPECT_TRUE(writePlot(path.string(), summary, result.held, error)) << error;
+  EXPECT_TRUE(writePlot(path.string(), summary, result.held, result.reached, error)) << error;
   return readFile(path);
 }
 

@@ -365,3 +365,92 @@ TEST(ScenarioRunnerTest, AtTwoThousandFramesASecondThePlugInRunsEveryFrame) {
     EXPECT_EQ(shown, frames) << c.name;
   }
 }
+
+// A run stopped at 5 s of 10: what was decided by then stands (held, or failed at the frame its
+// message names: the speed's at 3 s, not its span's start); what was not (a span still open, a
+// check still to come) is not reached, and neither held nor failed. Run to its end, the same
+// expectations are all decided.
+TEST(ScenarioRunnerTest, ARunCutShortLeavesWhatItDidNotDecideNotReached) {
+  const Scenario scenario = parseScenario("duration = 10\n" + std::string(onIni) + R"([[event]]
+at = 3
+speed = 30
+[[expect]]
+at = 1
+modActive = true
+[[expect]]
+from = 2
+to = 8
+modActive = true
+[[expect]]
+from = 2
+to = 8
+speedKmh = [0, 80]
+[[expect]]
+at = 9
+modActive = true
+[[expect]]
+from = 3
+to = 4
+modActive = true
+[[expect]]
+from = 1
+to = 8
+banner = "DEACTIVATED"
+)",
+                                          "t.toml");
+  struct Verdict {
+    bool reached, held;
+    std::uint64_t failFrame; // of a failed one: the frame its message names
+  };
+  const struct {
+    std::uint64_t frames; // run before the stop; all of them: to the end
+    Verdict verdicts[6];
+  } cases[] = {
+      {300,
+       {{true, true, 0},
+        {false, false, 0},
+        {true, false, 180},
+        {false, false, 0},
+        {true, true, 0},
+        {false, false, 0}}},
+      {600,
+       {{true, true, 0},
+        {true, true, 0},
+        {true, false, 180},
+        {true, true, 0},
+        {true, true, 0},
+        {true, false, 60}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    ScenarioRun run(scenario, {.pluginPath = QUILLON_PLUGIN_PATH});
+    ASSERT_TRUE(run.start());
+    while (run.frame() < c.frames && run.step()) {
+    }
+    const RunResult result = run.finish();
+    ASSERT_EQ(result.reached.size(), 6u);
+    ASSERT_EQ(result.held.size(), 6u);
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const Verdict& want = c.verdicts[i];
+      EXPECT_EQ(result.reached[i], want.reached);
+      EXPECT_EQ(result.held[i], want.held);
+      const auto failure =
+          std::find_if(result.failures.begin(), result.failures.end(),
+                       [&](const ExpectationFailure& f) { return f.expectation == i; });
+      const bool fails = want.reached && !want.held;
+      ASSERT_EQ(failure != result.failures.end(), fails) << messages(result);
+      if (!fails) continue;
+      ++failed;
+      EXPECT_EQ(failure->frame, want.failFrame);
+      // a fault in a frame names it; a fault of the span as a whole (no banner) its start
+      if (failure->message.find("(frame ") != std::string::npos)
+        EXPECT_NE(failure->message.find("(frame " + std::to_string(want.failFrame) + ")"),
+                  std::string::npos)
+            << failure->message;
+    }
+    EXPECT_EQ(result.failures.size(), failed) << messages(result);
+    EXPECT_EQ(result.summary.expectations, 6);
+  }
+}

@@ -30,6 +30,8 @@
     if (span > 180) return (t / 60).toFixed(span > 1800 ? 0 : 1) + " min";
     return (span > 20 ? t.toFixed(1) : t.toFixed(2)) + " s";
   }
+  // Where an expectation leads: a failed one to the first frame that failed, else its span's start.
+  const expectFrame = (e) => (typeof e.failFrame === "number" ? clampFrame(e.failFrame) : frameAt(e.from));
   const plainText = (s) => s.replace(/~n~|\n/g, " | ").replace(/~[a-z]~/g, "");
 
   // --- heading -----------------------------------------------------------------------------
@@ -37,11 +39,12 @@
   el("title").textContent = head.name + (head.description ? ": " + head.description : "");
   const reached = (e) => e.reached !== false; // an interrupted run never came to the rest
   const failed = expects.filter((e) => reached(e) && !e.held).length;
-  const judged = expects.filter(reached).length;
+  const held = expects.filter((e) => reached(e) && e.held).length;
+  const unreached = expects.length - failed - held;
   const outcome = el("outcome");
-  outcome.textContent = (failed || end.pluginError ? "FAILED" : "ok") + ", " +
-    (judged ? judged - failed + " of " + judged + " expectations held" : "no expectations") +
-    (judged < expects.length ? " (" + (expects.length - judged) + " not reached: the run was interrupted)" : "") +
+  outcome.textContent = (failed || end.pluginError ? "FAILED" : end.exit > 128 ? "interrupted" : "ok") + ", " +
+    (expects.length ? held + " of " + expects.length + " expectations held" : "no expectations") +
+    (unreached ? ", " + unreached + " not reached" : "") +
     " (" + timeOf(end.frames).toFixed(2) + " s in " + end.frames + " frames)" +
     (end.pluginError ? "; plug-in error " + end.pluginError : "");
   outcome.className = failed || end.pluginError ? "failed" : "ok";
@@ -192,7 +195,7 @@
     }
     for (const e of expects)
       spans[5].push([e.from, e.to, !reached(e) ? "#9a9a9a" : e.held ? "#1e7b34" : "#b3261e",
-                     "line " + e.line + (!reached(e) ? " not reached" : e.held ? " held" : " failed"), frameAt(e.from)]);
+                     "line " + e.line + (!reached(e) ? " not reached" : e.held ? " held" : " failed"), expectFrame(e)]);
   })();
 
   function drawLanes() {
@@ -286,12 +289,12 @@
   for (const e of expects) {
     const item = add(el("expectations"), "li");
     const when = e.from === e.to ? e.from.toFixed(3) + " s" : e.from.toFixed(3) + "-" + e.to.toFixed(3) + " s";
-    const verdict = !reached(e) ? "not reached: the run was interrupted before it"
+    const verdict = !reached(e) ? "not reached: the run stopped before it was decided"
                   : e.held ? "held" : "FAILED: " + (e.message || "");
     const link = add(item, "a", "line " + e.line + ", " + when + ": " + e.text + " - " + verdict,
                      !reached(e) ? "unreached" : e.held ? "held" : "failed");
-    link.href = "#frame-" + frameAt(e.from);
-    link.dataset.frame = frameAt(e.from);
+    link.href = "#frame-" + expectFrame(e);
+    link.dataset.frame = expectFrame(e);
   }
   document.addEventListener("click", (e) => {
     const link = e.target.closest("a[data-frame]");

@@ -2,14 +2,14 @@
 #include "sim/cli/run_setup.h"
 #include "sim/report/page.h"
 
-int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,
-                  std::ostream& err) {
+int reportCommand(const UserPath& events, const UserPath& compare, const UserPath& page,
+                  std::ostream& out, std::ostream& err) {
   std::string error;
-  if (!checkOutput("-o", page, error)) {
+  if (!checkOutput("-o", page, error) || !checkPageApart("-o", page, {&events, &compare}, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
-  if (!writeReportPage(events, page, error)) {
+  if (!writeReportPage(events, page, error, compare)) {
     err << error << "\n"; // file:line: message, as for a bad scenario
     return 2;
   }

@@ -133,6 +133,10 @@ test("a skip link leads past the timeline's links", async () => {
   assert.equal(focused, "skip");
   await page.keyboard.press("Enter");
   await page.keyboard.press("Tab");
-  const where = await page.evaluate(() => [document.activeElement.closest("#timeline") === null, document.activeElement.textContent]);
-  assert.ok(where[0], "still in the timeline: " + where[1]);
+  const where = await page.evaluate(() => {
+    const active = document.activeElement, list = document.getElementById("timeline");
+    return [Boolean(list.compareDocumentPosition(active) & Node.DOCUMENT_POSITION_FOLLOWING) && !list.contains(active),
+            active.outerHTML.slice(0, 80)];
+  });
+  assert.ok(where[0], "not past the timeline: " + where[1]);
 });

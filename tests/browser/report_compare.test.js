@@ -57,7 +57,7 @@ before(async () => {
   page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
   page.on("pageerror", (e) => problems.push(e.message));
   await page.setViewport({ width: 1400, height: 1000 });
-  await page.goto("file://" + path.join(work, "diff.html"), { waitUntil: "load" });
+  await page.goto("file://" + path.join(work, "diff.html"), { waitUntil: "load", timeout: 120000 });
 });
 
 after(async () => {

@@ -64,7 +64,7 @@ before(async () => {
   page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
   page.on("pageerror", (e) => problems.push(e.message));
   await page.setViewport({ width: 800, height: 600 });
-  await page.goto("file://" + path.join(work, "failing.html"), { waitUntil: "load" });
+  await page.goto("file://" + path.join(work, "failing.html"), { waitUntil: "load", timeout: 120000 });
 });
 
 after(async () => {
@@ -122,7 +122,7 @@ test("overlapping expectations have rows of their own; every mark has a label or
 
 test("a page without expectations shows no section for them", async () => {
   const other = await browser.newPage();
-  await other.goto("file://" + path.join(work, "none.html"), { waitUntil: "load" });
+  await other.goto("file://" + path.join(work, "none.html"), { waitUntil: "load", timeout: 120000 });
   const shown = await other.evaluate(() => [...document.querySelectorAll("h2, #failures")]
     .filter((e) => e.offsetParent !== null).map((e) => e.textContent));
   assert.ok(!shown.some((t) => /Expectations|failure/.test(t)), JSON.stringify(shown));

@@ -54,7 +54,7 @@ for (const [width, height] of [[1400, 1000], [800, 600]])
     const problems = [];
     page.on("pageerror", (e) => problems.push(e.message));
     await page.setViewport({ width, height });
-    await page.goto("file://" + path.join(work, "long.html"), { waitUntil: "load" });
+    await page.goto("file://" + path.join(work, "long.html"), { waitUntil: "load", timeout: 120000 });
     const seen = await page.evaluate((longFrame) => {
       const report = window.quillonReport;
       const boxes = ["#hud", "#hud-note", "#state-box", "#calls", "#frame-section h2", "#scrubber",

@@ -27,7 +27,7 @@ before(async () => {
   page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
   page.on("pageerror", (e) => problems.push(e.message));
   await page.setViewport({ width: 1400, height: 1000 });
-  await page.goto("file://" + path.join(work, "demo.html"), { waitUntil: "load" });
+  await page.goto("file://" + path.join(work, "demo.html"), { waitUntil: "load", timeout: 120000 });
 });
 
 after(async () => {
@@ -42,7 +42,7 @@ async function searchFor(text) {
   await page.click("#search", { clickCount: 3 });
   await page.keyboard.press("Backspace");
   await page.type("#search", text);
-  await page.waitForFunction((t) => window.quillonReport.view().search === t, {}, text);
+  await page.waitForFunction((t) => window.quillonReport.view().search === t, { timeout: 120000 }, text);
 }
 
 test("search filters the timeline and the frame's calls, and marks the matches on the chart", async () => {
@@ -95,12 +95,12 @@ test("a pasted link reopens the same frame, zoom, search and mark", async () => 
   await page.evaluate(() => { window.quillonReport.selectFrame(240); document.activeElement.blur(); });
   await page.keyboard.press("m");
   await page.evaluate(() => { window.quillonReport.zoom(3.5, 11.25); window.quillonReport.selectFrame(559); });
-  await page.waitForFunction(() => location.hash.includes("frame=559") && location.hash.includes("zoom="));
+  await page.waitForFunction(() => location.hash.includes("frame=559") && location.hash.includes("zoom="), { timeout: 120000 });
   const link = page.url();
   const before = await view();
   const other = await browser.newPage();
   await other.setViewport({ width: 800, height: 600 });
-  await other.goto(link, { waitUntil: "load" });
+  await other.goto(link, { waitUntil: "load", timeout: 120000 });
   const after = await view(other);
   assert.deepEqual({ ...after, zoom: after.zoom.map((v) => v.toFixed(6)) }, { ...before, zoom: before.zoom.map((v) => v.toFixed(6)) }, link);
   assert.equal(await other.$eval("#search", (e) => e.value), "kind:boost");

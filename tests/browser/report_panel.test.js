@@ -72,12 +72,15 @@ for (const [width, height] of [[1400, 1000], [800, 600]])
         now.forEach((box, i) => box !== first[i] && moved.push("frame " + frame + ": " + box + " (was " + first[i] + ")"));
       }
       report.selectFrame(longFrame);
+      const span = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.top), Math.round(r.bottom)]; };
+      const cursor = [span(document.querySelector(".frame-cursor")), span(document.querySelector(".u-over")), span(document.getElementById("lanes"))];
       const calls = document.getElementById("calls");
-      return { moved, callsScroll: [calls.scrollWidth > calls.clientWidth, calls.scrollHeight > calls.clientHeight],
+      return { moved, cursor: [cursor[0], [cursor[1][0], cursor[2][1]]], callsScroll: [calls.scrollWidth > calls.clientWidth, calls.scrollHeight > calls.clientHeight],
                status: [...document.querySelectorAll("#state td")].find((td) => td.title.includes("runs on"))?.title.length };
     }, longFrame);
     assert.deepEqual(problems, []);
     assert.deepEqual(seen.moved, []);
+    assert.deepEqual(seen.cursor[0], seen.cursor[1], "the frame's cursor runs from the chart's top to the lanes' bottom");
     assert.deepEqual(seen.callsScroll, [true, true], "the long calls scroll inside their box");
     assert.ok(seen.status > 400, "the whole status text is in the cell's tooltip");
     await page.close();

@@ -739,6 +739,8 @@
   makeChart();
   drawLanes();
   placeCursor();
+  // The section's own layout settles later (a scrollbar appears, a heading wraps): follow it.
+  new ResizeObserver(() => placeCursor()).observe(el("chart-section"));
   window.addEventListener("resize", () => {
     plot.setSize({ width: Math.max(320, chartEl.clientWidth), height: 300 });
     drawLanes();

@@ -2,6 +2,7 @@
 #include "sim/report/page_data.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <filesystem>
 #include <sstream>
 
@@ -154,8 +155,6 @@ void PageDataWriter::trackVehicle(const PluginFrame& sample, const World& world)
     vehicleSpans_.push_back({sample.time, next, std::move(state)});
   else
     vehicleSpans_.back().to = next;
-  if (sample.settings && !keyNames_.contains(sample.settings->activationKey))
-    keyNames_.emplace(sample.settings->activationKey, keyName(sample.settings->activationKey));
 }
 
 void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
@@ -188,6 +187,15 @@ void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
 
 void PageDataWriter::onEntry(const TimelineEntry& entry) {
   series_.onEntry(entry);
+  // The key the settings read name, from the timeline's line (as both builds write it).
+  for (const auto& [name, value] : entry.fields)
+    if (name == "settings")
+      if (const auto settings = nlohmann::json::parse(value, nullptr, false);
+          settings.is_object() && settings.contains("activationKey") &&
+          settings["activationKey"].is_number_unsigned()) {
+        const std::uint32_t key = settings["activationKey"];
+        keyNames_.emplace(key, keyName(key));
+      }
   if (kept_.empty() || entry.frame >= kept_.back().first + kept_.back().repeat) {
     pinAhead_ = entry.frame; // an action, told before its frame runs
     return;

@@ -230,6 +230,8 @@ int main(int argc, char** argv) {
       ->add_option("--report", run.report,
                    "Write one HTML page to look through the run in a browser, offline")
       ->type_name("FILE.html");
+  runApp->add_option("--compare", run.compare, "With --report: another run's events file, shown beside this one")
+      ->type_name("OTHER.jsonl");
   runApp->add_option("--plot", run.plot, "Draw speed and reserve over time (.svg or .png)")
       ->type_name("FILE");
   runApp
@@ -299,13 +301,15 @@ int main(int argc, char** argv) {
                        " beside quillon-sim)")
       ->type_name("PATH");
 
-  UserPath reportEvents, reportPage;
+  UserPath reportEvents, reportCompare, reportPage;
   CLI::App* reportApp = app.add_subcommand(
       "report", "Make the HTML page of a run from its saved --events file (either build's). "
                 "Exit 0, or 2 if the file cannot be read or is not a whole events file.");
   reportApp->add_option("events", reportEvents, "The run's events file")
       ->required()
       ->type_name("EVENTS.jsonl");
+  reportApp->add_option("compare", reportCompare, "A second run's events file: both on one page")
+      ->type_name("OTHER.jsonl");
   reportApp->add_option("-o,--output", reportPage, "The page to write")
       ->required()
       ->type_name("FILE.html");
@@ -356,7 +360,8 @@ int main(int argc, char** argv) {
   if (*iniApp)
     return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin.fileText(), json,
                          std::cout, std::cerr);
-  if (*reportApp) return reportCommand(reportEvents, reportPage, std::cout, std::cerr);
+  if (*reportApp)
+    return reportCommand(reportEvents, reportCompare, reportPage, std::cout, std::cerr);
   if (*demoApp) std::cout << demoScenarioText();
   return 0;
 }

@@ -134,6 +134,19 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
   return true;
 }
 
+// --compare OTHER.jsonl: read for the report page, so only with one, and never written over.
+bool checkCompare(const RunCommand& c, std::string& error) {
+  if (c.compare.empty()) return true;
+  if (c.report.empty()) {
+    error = "--compare " + c.compare.typed() + ": it is shown on the report page; add --report FILE.html";
+    return false;
+  }
+  for (const auto& [option, output] : {std::pair{"--trace", &c.trace}, std::pair{"--csv", &c.csv},
+                                       std::pair{"--events", &c.events}, std::pair{"--report", &c.report}})
+    if (!checkPageApart(option, *output, {&c.compare}, error)) return false;
+  return true;
+}
+
 // Everything that can be wrong with the options, found before anything runs.
 // noPictures: why the build that runs them draws no pictures, or null.
 bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<SnapshotAsk>& snapshots,
@@ -164,7 +177,8 @@ bool checkOptions(const RunCommand& c, std::size_t scenarios, std::vector<Snapsh
   return checkTraceFilter(c, error) && checkOutput("--trace", c.trace, error) &&
          checkOutput("--csv", c.csv, error) && checkOutput("--events", c.events, error) &&
          checkOutput("--plot", c.plot, error) && checkOutput("--filmstrip", c.filmstrip.file, error) &&
-         checkOutput("--junit", c.junit, error) && checkOutput("--report", c.report, error);
+         checkOutput("--junit", c.junit, error) && checkOutput("--report", c.report, error) &&
+         checkCompare(c, error);
 }
 
 // The settings files a scenario copies in: read while it runs.
@@ -368,7 +382,7 @@ private:
       if (!eventsWritten) // the page is made from the events
         error = "cannot write " + c_.report.typed() + ": " +
                 (ownEventsFolder ? events.cause() : "its events file was not written");
-      report(eventsWritten && writeReportPage(eventsPath, c_.report, error),
+      report(eventsWritten && writeReportPage(eventsPath, c_.report, error, c_.compare),
              "report: " + c_.report.typed());
     }
     pictures.write(result, [&](bool ok, const std::string& what, const std::string& why) {

@@ -24,6 +24,7 @@ struct RunCommand {
   UserPath plugin; // the plug-in to load
   UserPath trace, csv, events, plot, junit;
   UserPath report;                      // the report page, made from the events
+  UserPath compare;                     // another run's events, shown beside this one on the page
   std::vector<PictureOption> snapshots; // TIME=FILE.png
   PictureOption filmstrip;              // FROM:TO:STEP=FILE.png
   std::vector<std::string> traceNatives; // the trace keeps only these natives' calls

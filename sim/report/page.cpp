@@ -45,6 +45,11 @@ std::string lineProblem(const json& line, std::size_t number) {
                ? ""
                : "an expect line needs line, from, to and held";
   if (kind == "end") return isNumber(line, "frames") ? "" : "the end line needs frames";
+  if (kind == "vehicle")
+    return isNumber(line, "from") && isNumber(line, "to") && line.contains("state") &&
+                   line["state"].is_string()
+               ? ""
+               : "a vehicle line needs from, to and state";
   if (kind == "scenario") return "a second scenario heading: one run per events file";
   // Any other kind is a timeline line, as the timeline grows new kinds.
   return isNumber(line, "time") && isNumber(line, "frame") && line.contains("text") &&
@@ -83,7 +88,7 @@ void writeForScript(std::ostream& out, const std::string& text) {
 
 void keep(PageData& data, const std::string& kind, const std::string& text) {
   const bool timeline = kind != "scenario" && kind != "frame" && kind != "series" &&
-                        kind != "expect" && kind != "end";
+                        kind != "expect" && kind != "end" && kind != "vehicle";
   std::size_t& bytes = timeline ? data.timelineBytes : data.frameBytes;
   const std::size_t budget = timeline ? maxTimelineBytes : kind == "frame" ? maxFrameDetailBytes : 0;
   if (budget && bytes + text.size() > budget) {
@@ -94,6 +99,12 @@ void keep(PageData& data, const std::string& kind, const std::string& text) {
   data.out << (data.first ? "\n" : ",\n");
   data.first = false;
   writeForScript(data.out, text);
+}
+
+// The file's name as typed, without its folder: the same on both builds, whatever the machine.
+std::string fileName(const std::string& typed) {
+  const std::size_t slash = typed.find_last_of("/\\");
+  return slash == std::string::npos ? typed : typed.substr(slash + 1);
 }
 
 // The data object, its lines streamed from the events file: {"lines":[...],"...LeftOut":N}.
@@ -132,12 +143,15 @@ bool writeData(const UserPath& file, std::ostream& out, std::string& error) {
   if (!ended)
     return fail("the file ends before the run's closing line: cut short, or still being written");
   out << "\n],\"timelineLeftOut\":" << data.timelineLeftOut
-      << ",\"framesLeftOut\":" << data.framesLeftOut << '}';
+      << ",\"framesLeftOut\":" << data.framesLeftOut << ",\"file\":";
+  writeForScript(out, nlohmann::json(fileName(path)).dump());
+  out << '}';
   return true;
 }
 
 // The template with each @@NAME@@ replaced by what it names; false when the data cannot be read.
-bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
+bool writePage(std::ostream& out, const UserPath& events, const UserPath& compare,
+               std::string& error) {
   const std::string_view page = reportHtml;
   std::size_t at = 0;
   while (true) {
@@ -152,6 +166,8 @@ bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
     else if (name == "HUD_JS") out << hudJs;
     else if (name == "REPORT_JS") out << reportJs;
     else if (name == "DATA" && !writeData(events, out, error)) return false;
+    else if (name == "COMPARE" && compare.empty()) out << "null";
+    else if (name == "COMPARE" && !writeData(compare, out, error)) return false;
     at = close + 2;
   }
   out << page.substr(at);
@@ -160,9 +176,24 @@ bool writePage(std::ostream& out, const UserPath& events, std::string& error) {
 
 } // namespace
 
-bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error) {
+bool checkPageApart(const std::string& option, const UserPath& page,
+                    std::initializer_list<const UserPath*> inputs, std::string& error) {
+  for (const UserPath* input : inputs) {
+    std::error_code code;
+    if (!input->empty() && std::filesystem::equivalent(page.file(), input->file(), code)) {
+      error = option + " " + page.typed() + ": the same file as " + input->typed() +
+              ", which is read to make the report page; name another file";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error,
+                     const UserPath& compare) {
   // Whole or not at all, as every output is written; a page whose events cannot be read is
   // never put in place.
   OutputFile out;
-  return out.open(page, error) && writePage(out.stream(), events, error) && out.commit(error);
+  return out.open(page, error) && writePage(out.stream(), events, compare, error) &&
+         out.commit(error);
 }

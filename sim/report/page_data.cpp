@@ -2,6 +2,7 @@
 #include "sim/report/page_data.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <filesystem>
 #include <sstream>
 
@@ -23,10 +24,26 @@ template <typename T, std::size_t N> void writeInts(std::ostream& out, const T (
   out << ']';
 }
 
-void writeState(std::ostream& out, const PluginFrame& s, const World& world) {
+const SimVehicle* usedVehicle(const World& world) {
   const SimVehicle* vehicle = nullptr;
   for (const SimVehicle& v : world.vehicles)
     if (v.handle == world.usingVehicle && world.usingVehicle) vehicle = &v;
+  return vehicle;
+}
+
+// What most of the plug-in's refusals hang on, in words; empty while simply driving.
+std::string vehicleState(const World& world) {
+  const SimVehicle* vehicle = usedVehicle(world);
+  if (world.playerDead) return "dead";
+  if (!vehicle) return "on foot";
+  if (vehicle->inAir && !vehicle->onAllWheels) return "in the air, not on all wheels";
+  if (vehicle->inAir) return "in the air";
+  if (!vehicle->onAllWheels) return "not on all wheels";
+  return "";
+}
+
+void writeState(std::ostream& out, const PluginFrame& s, const World& world) {
+  const SimVehicle* vehicle = usedVehicle(world);
   out << "\"state\":{\"speed\":" << optionalFloat(s.speed) << ",\"reserve\":"
       << jsonFloat(s.boostLevel) << ",\"on\":" << jsonBool(s.modActive)
       << ",\"boostSteps\":" << s.boostSteps << ",\"gauge\":" << optionalFloat(s.gaugeFill)
@@ -132,9 +149,19 @@ PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario,
        << ",\"detailBudget\":" << budget_ << "}\n";
 }
 
+void PageDataWriter::trackVehicle(const PluginFrame& sample, const World& world) {
+  const double next = sample.time + scenario_.frameMs / 1000.0;
+  std::string state = vehicleState(world);
+  if (vehicleSpans_.empty() || vehicleSpans_.back().state != state)
+    vehicleSpans_.push_back({sample.time, next, std::move(state)});
+  else
+    vehicleSpans_.back().to = next;
+}
+
 void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
                              const std::vector<CallRecord>& calls) {
   series_.onFrame(sample, world, calls);
+  trackVehicle(sample, world);
   std::ostringstream body;
   writeState(body, sample, world);
   body << ',';
@@ -161,6 +188,15 @@ void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
 
 void PageDataWriter::onEntry(const TimelineEntry& entry) {
   series_.onEntry(entry);
+  // The key the settings read name, from the timeline's line (as both builds write it).
+  for (const auto& [name, value] : entry.fields)
+    if (name == "settings")
+      if (const auto settings = nlohmann::json::parse(value, nullptr, false);
+          settings.is_object() && settings.contains("activationKey") &&
+          settings["activationKey"].is_number_unsigned()) {
+        const std::uint32_t key = settings["activationKey"];
+        keyNames_.emplace(key, keyName(key));
+      }
   if (kept_.empty() || entry.frame >= kept_.back().first + kept_.back().repeat) {
     pinAhead_ = entry.frame; // an action, told before its frame runs
     return;
@@ -223,6 +259,10 @@ void PageDataWriter::finish(const RunResult& result, int exitCode) {
          << ",\"reserve\":" << range(b.reserve) << ",\"on\":" << jsonBool(b.on)
          << ",\"boosting\":" << jsonBool(b.boosting) << "}\n";
   }
+  for (const VehicleSpan& span : vehicleSpans_)
+    if (!span.state.empty())
+      out_ << "{\"kind\":\"vehicle\",\"from\":" << jsonNumber(span.from) << ",\"to\":"
+           << jsonNumber(span.to) << ",\"state\":" << jsonString(span.state) << "}\n";
   for (std::size_t i = 0; i < scenario_.expectations.size(); ++i) {
     const Expectation& e = scenario_.expectations[i];
     out_ << "{\"kind\":\"expect\",\"line\":" << e.line << ",\"from\":" << jsonNumber(e.from)
@@ -246,5 +286,8 @@ void PageDataWriter::finish(const RunResult& result, int exitCode) {
        << ",\"switchedOn\":" << s.switchedOn << ",\"switchedOff\":" << s.switchedOff
        << ",\"boostSteps\":" << s.boostSteps << ",\"topSpeed\":" << jsonFloat(s.topSpeed)
        << ",\"lowestReserve\":" << jsonFloat(s.lowestReserve) << ",\"detailEvery\":" << stride_
-       << ",\"detailFrames\":" << detailFrames << "}\n";
+       << ",\"detailFrames\":" << detailFrames << ",\"keyNames\":{";
+  for (auto it = keyNames_.begin(); it != keyNames_.end(); ++it)
+    out_ << (it == keyNames_.begin() ? "\"" : ",\"") << it->first << "\":" << jsonString(it->second);
+  out_ << "}}\n";
 }

@@ -4,6 +4,7 @@
 // decided marked not reached) and a closing line.
 // Errors: nothing here fails.
 #pragma once
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -13,7 +14,8 @@
 constexpr std::size_t maxFrameDetailBytes = 6'000'000;
 
 // The heading at once; the rest at finish(): a "frame" line per run of identical frames kept,
-// the series, the expectations and a closing line. Interleaves with EventsWriter's lines on the
+// the series, a "vehicle" line per span of the player's vehicle state (on foot, dead, in the air,
+// not on all wheels), the expectations and a closing line (which names the keys the settings used). Interleaves with EventsWriter's lines on the
 // same stream. Frames where something happens are kept (within half the budget): either side of
 // a change in what the frame shows beside speed, reserve and gauge, and those a timeline line
 // names while still at hand (the timeline tells some late). Elsewhere one frame in every
@@ -39,6 +41,7 @@ private:
   void pin(Kept& kept);
   void settleNewest();
   void thin();
+  void trackVehicle(const PluginFrame& sample, const World& world);
 
   std::ostream& out_;
   const Scenario& scenario_;
@@ -48,4 +51,10 @@ private:
   std::uint64_t stride_ = 1;
   std::optional<std::uint64_t> pinAhead_; // a line came for a frame not run yet
   std::string steady_;                    // the last frame's steadyPart
+  struct VehicleSpan {
+    double from = 0, to = 0;
+    std::string state; // empty: driving, on the ground and on all wheels
+  };
+  std::vector<VehicleSpan> vehicleSpans_; // the newest is still open
+  std::map<std::uint32_t, std::string> keyNames_; // of the activation keys the settings named
 };

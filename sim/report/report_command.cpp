@@ -3,17 +3,18 @@
 #include "sim/core/output_file.h"
 #include "sim/report/page.h"
 
-int reportCommand(const UserPath& events, const UserPath& page, std::ostream& out,
-                  std::ostream& err) {
+int reportCommand(const UserPath& events, const UserPath& compare, const UserPath& page,
+                  std::ostream& out, std::ostream& err) {
   std::string error;
   OutputPlan plan;
   plan.reads("the events file", events);
+  if (!compare.empty()) plan.reads("the events file", compare);
   plan.writes("-o", page);
   if (!checkOutput("-o", page, error) || !plan.check(error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
-  if (!writeReportPage(events, page, error)) {
+  if (!writeReportPage(events, page, error, compare)) {
     err << error << "\n"; // file:line: message, as for a bad scenario
     return 2;
   }

@@ -44,4 +44,25 @@ for (const [name, text, line, message] of cases)
     assert.deepEqual(fs.readdirSync(work).filter((f) => f.endsWith(".tmp")), []);
   });
 
+// A second run to compare with is read as strictly as the first; no page is ever written over
+// either events file; run's --compare goes with --report.
+test("compared: a bad second file, a page over an input, --compare without --report are refused", () => {
+  fs.writeFileSync(path.join(work, "bad.jsonl"), lines.slice(0, 500).join("\n") + "\n");
+  const cases = [
+    [["report", "demo.jsonl", "bad.jsonl", "-o", "two.html"], /^bad\.jsonl:500: .*ends before the run's closing line/],
+    [["report", "demo.jsonl", "-o", "demo.jsonl"], /^quillon-sim: -o demo\.jsonl: the same file as demo\.jsonl, which is read/],
+    [["report", "bad.jsonl", "demo.jsonl", "-o", "./demo.jsonl"], /^quillon-sim: -o \.\/demo\.jsonl: the same file as demo\.jsonl/],
+    [["run", "--quiet", "--compare", "demo.jsonl"], /^quillon-sim: --compare demo\.jsonl: .*add --report FILE\.html/],
+    [["run", "--quiet", "--report", "demo.jsonl", "--compare", "demo.jsonl"], /^quillon-sim: --report demo\.jsonl: the same file as demo\.jsonl/],
+    [["run", "--quiet", "--events", "demo.jsonl", "--report", "r.html", "--compare", "demo.jsonl"], /^quillon-sim: --events demo\.jsonl: the same file/],
+  ];
+  for (const [args, message] of cases) {
+    const run = spawnSync(sim, args, { cwd: work, encoding: "utf8" });
+    assert.equal(run.status, 2, args.join(" ") + ": " + run.stderr);
+    assert.match(run.stderr, message, args.join(" "));
+    assert.equal(fs.readFileSync(path.join(work, "demo.jsonl"), "utf8"), whole, args.join(" "));
+    assert.ok(!fs.existsSync(path.join(work, "two.html")) && !fs.existsSync(path.join(work, "r.html")));
+  }
+});
+
 test.after(() => fs.rmSync(work, { recursive: true, force: true }));

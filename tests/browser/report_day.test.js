@@ -1,7 +1,8 @@
 // A day's page: the demo's events stretched over 24 hours (the timeline repeated every 20 s, the
 // speed and reserve series over the day, frame detail for the first 20 s) made into a page by
 // quillon-sim report; it loads without a console error within its 10 MB, says what it left
-// out, and zooms from hours down to seconds with its lane labels whole and apart.
+// out, and zooms from hours down to seconds with its lane labels whole and apart, the axis in the
+// zoom's unit (a clock, h:mm:ss, within minutes).
 // QUILLON_SIM=path/to/quillon-sim node --test report_day.test.js
 "use strict";
 const assert = require("node:assert/strict");
@@ -70,7 +71,7 @@ test("a day's page stays within 10 MB, loads without a console error and says wh
 });
 
 test("it zooms from hours to seconds, the time axis in h, min or s, the lane labels whole and apart", async () => {
-  for (const [min, max, unit] of [[0, day, / h$/], [3600, 5400, / min$/], [43200, 43210, / s$/]]) {
+  for (const [min, max, unit] of [[0, day, / h$/], [3600, 5400, / min$/], [4500, 4540, /^1:1\d:\d\d\.\d$/], [43200, 43210, /^12:00:\d\d\.\d\d$/]]) {
     const shown = await page.evaluate(async (min, max) => {
       window.quillonReport.zoom(min, max);
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); // redrawn

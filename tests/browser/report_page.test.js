@@ -63,8 +63,8 @@ test("keys move the frame: arrows one, Page Up/Down a second, Home and End the e
 
 test("an expectation or a timeline line, clicked, selects its frame", async () => {
   const cases = [
-    ["#expectations a", "line 153, 4.950 s", 297], // at = 4.95
-    ["#expectations a", "line 173, 12.100-13.900 s", 726], // from = 12.1
+    ["#expectations a", "line 153, at 4.950 s", 297], // at = 4.95
+    ["#expectations a", "line 173, from 12.100 to 13.900 s", 726], // from = 12.1
     ["#timeline a", "key F5 tapped", 150],
     ["#timeline a", "switches to dinghy", 720],
   ];
@@ -85,11 +85,12 @@ test("lane labels are written whole, apart and inside the lanes at every zoom; h
       return window.quillonReport.laneLabels();
     }, min, max);
     const at = " at " + min + "-" + max + " s: " + JSON.stringify(drawn);
-    assert.equal(drawn.names.length, 6);
+    assert.ok(drawn.names.length >= 6);
     for (const [left] of drawn.names) assert.ok(left >= 0, "a lane name is cut" + at);
     assert.ok(drawn.labels.length > 0, "some label is written" + at);
-    for (const [lane, left, right, mark] of drawn.labels) {
+    for (const [lane, left, right, mark, barEnd] of drawn.labels) {
       assert.ok(left >= drawn.plot[0] && right <= drawn.plot[1], `lane ${lane}: a label past the lane's ends` + at);
+      assert.ok(barEnd === null || right <= barEnd, `lane ${lane}: a label past its bar` + at);
       for (const [other, l, r] of drawn.labels)
         if (other === lane && l !== left) assert.ok(right <= l || left >= r, `lane ${lane}: labels overlap` + at);
       for (const [other, l] of drawn.marks)
@@ -105,7 +106,44 @@ test("lane labels are written whole, apart and inside the lanes at every zoom; h
   });
   await page.mouse.move(...point);
   const hover = await page.$eval("#lanes", (e) => e.title);
-  assert.match(hover, /^status text, 0\.02 s: -= File quillon\.ini not found\. Using F5 as default key\. =-$/);
+  assert.match(hover, /^status text, 0\.017 s: -= File quillon\.ini not found\. Using F5 as default key\. =-$/);
+});
+
+test("the vehicle lane shows what the timeline's actions did to the vehicle", async () => {
+  const lane = await page.evaluate(() => window.quillonReport.laneNames().indexOf("vehicle"));
+  assert.ok(lane >= 0);
+  const lines = await page.$$eval("#timeline a", (all) => all.map((a) => a.textContent));
+  assert.ok(lines.some((l) => / 10\.000 s  sedan: in the air, not on all wheels/.test(l)) &&
+            lines.some((l) => / 10\.800 s  sedan: on the ground, on all wheels/.test(l)) &&
+            lines.some((l) => / 14\.000 s  gets out/.test(l)) && lines.some((l) => / 14\.500 s  gets into sedan/.test(l)),
+            lines.join("\n"));
+  const cases = [[10.4, /^vehicle, 10\.000 s: vehicle: in the air, not on all wheels$/], [9.5, /^$/],
+                 [11.5, /^$/], [14.25, /^vehicle, 14\.000 s: vehicle: on foot$/], [16, /^$/]];
+  for (const [time, want] of cases) {
+    const point = await page.evaluate((time, lane) => {
+      window.quillonReport.zoom(0, 20);
+      const box = document.getElementById("lanes").getBoundingClientRect();
+      const [left, right] = window.quillonReport.laneLabels().plot;
+      return [box.left + left + (time / 20) * (right - left), box.top + 18 * lane + 9];
+    }, time, lane);
+    await page.mouse.move(...point);
+    assert.match(await page.$eval("#lanes", (e) => e.title), want, String(time));
+  }
+});
+
+test("what the page says is true: legend off the chart, key names, one precision, no repeated times", async () => {
+  await page.mouse.move(2, 2); // off the chart: no value, not "on foot"
+  const legend = await page.$$eval(".u-legend .u-series", (all) => all.map((e) => e.textContent));
+  for (const row of legend.slice(1)) assert.match(row, /-$/, legend.join(" / "));
+  const settings = await page.$eval("#settings", (e) => e.textContent);
+  assert.match(settings, /activationKey = F5\n/);
+  for (const frame of [0, 297]) { // 22 m/s exactly, and a speed with many digits
+    await page.evaluate((f) => window.quillonReport.selectFrame(f), frame);
+    const speed = await page.$$eval("#state tr", (rows) => rows.find((r) => r.cells[0].textContent === "speed").cells[1].textContent);
+    assert.match(speed, /^\d+\.\d km\/h \(\d+\.\d\d m\/s\)$/, speed);
+  }
+  const texts = await page.$$eval("#expectations a", (all) => all.map((a) => a.textContent));
+  for (const text of texts) assert.match(text, /^line \d+, (at [\d.]+ s|from [\d.]+ to [\d.]+ s): (?!.*\d s: (at|from) )/, text);
 });
 
 // The HUD canvas against --snapshot's PNG of the same frame (its HUD part, above the caption).

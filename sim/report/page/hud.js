@@ -1,6 +1,7 @@
 // The HUD of one frame, drawn from the plug-in's draw calls; one renderer for every page that shows it.
 // The HUD of one frame as --snapshot draws it (sim/pics/snapshot.cpp): the same backdrop,
 // rectangles, fonts, colour codes, wrapping, outlines and feed area.
+const hudFontProbes = new Map(); // a face's ascent and height at 100 px
 function drawHud(canvas, detail, head) {
   const width = detail ? detail.state.width : head.width;
   const height = detail ? detail.state.height : head.height;
@@ -52,11 +53,15 @@ function drawHud(canvas, detail, head) {
   // A font whose line is lineHeight tall, as cairo's extents make it; its ascent.
   function selectFont(font, lineHeight) {
     const face = fonts[font] || "{} 'DejaVu Sans'";
-    ctx.font = face.replace("{}", "100px");
-    const probe = ctx.measureText("Hg");
-    const height = probe.fontBoundingBoxAscent + probe.fontBoundingBoxDescent;
-    ctx.font = face.replace("{}", (100 * lineHeight) / height + "px");
-    return (probe.fontBoundingBoxAscent * lineHeight) / height;
+    let probe = hudFontProbes.get(face); // measured once a page: a probe costs more than the text
+    if (!probe) {
+      ctx.font = face.replace("{}", "100px");
+      const metrics = ctx.measureText("Hg");
+      probe = { ascent: metrics.fontBoundingBoxAscent, height: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
+      hudFontProbes.set(face, probe);
+    }
+    ctx.font = face.replace("{}", (100 * lineHeight) / probe.height + "px");
+    return (probe.ascent * lineHeight) / probe.height;
   }
   const lineWidth = (line) => line.reduce((w, run) => w + ctx.measureText(run.text).width, 0);
   function wrapLines(lines, maxWidth) {

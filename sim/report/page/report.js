@@ -2,15 +2,23 @@
 // timeline, the expectations and one frame at a time. Nothing is fetched.
 "use strict";
 (function () {
-  const data = JSON.parse(document.getElementById("data").textContent);
-  const pageKinds = new Set(["scenario", "frame", "series", "expect", "end"]);
-  const head = data.lines[0];
-  const end = data.lines[data.lines.length - 1];
-  const timeline = data.lines.filter((l) => !pageKinds.has(l.kind));
-  const frames = data.lines.filter((l) => l.kind === "frame").sort((a, b) => a.frame - b.frame);
-  const series = data.lines.filter((l) => l.kind === "series");
-  const expects = data.lines.filter((l) => l.kind === "expect");
-  const frameCount = Math.max(1, end.frames);
+  const pageKinds = new Set(["scenario", "frame", "series", "expect", "end", "vehicle"]);
+  // One run's lines, sorted by kind.
+  function runOf(data) {
+    const lines = data.lines;
+    return { data, file: data.file, head: lines[0], end: lines[lines.length - 1],
+             timeline: lines.filter((l) => !pageKinds.has(l.kind)),
+             frames: lines.filter((l) => l.kind === "frame").sort((a, b) => a.frame - b.frame),
+             series: lines.filter((l) => l.kind === "series"),
+             vehicle: lines.filter((l) => l.kind === "vehicle"),
+             expects: lines.filter((l) => l.kind === "expect") };
+  }
+  const a = runOf(JSON.parse(document.getElementById("data").textContent));
+  const otherData = JSON.parse(document.getElementById("compare").textContent);
+  const b = otherData && runOf(otherData); // the run compared with, if any
+  const { data, head, end, frames, series, expects } = a;
+  const timeline = a.timeline;
+  const frameCount = Math.max(1, end.frames, b ? b.end.frames : 0);
   const timeOf = (frame) => (frame * head.frameMs) / 1000;
   const frameAt = (t) => clampFrame(Math.ceil((t * 1000) / head.frameMs - 1e-9));
   const framesPerSecond = Math.max(1, Math.round(1000 / head.frameMs));
@@ -24,14 +32,21 @@
     return node;
   }
 
-  // Seconds, minutes or hours, as the span shown suits.
-  function timeText(t, span) {
+  // The time axis's labels in the unit of the span shown: hours, minutes, or within three
+  // minutes seconds, written as a clock once the span shown reaches past a minute.
+  function timeText(t, span, last) {
     if (span > 7200) return (t / 3600).toFixed(span > 36000 ? 1 : 2) + " h";
     if (span > 180) return (t / 60).toFixed(span > 1800 ? 0 : 1) + " min";
-    return (span > 20 ? t.toFixed(1) : t.toFixed(2)) + " s";
+    const digits = span > 20 ? 1 : span > 2 ? 2 : 3;
+    return last < 60 ? t.toFixed(digits) + " s" : clockText(t, digits);
   }
-  // Where an expectation leads: a failed one to the first frame that failed, else its span's start.
-  const expectFrame = (e) => (typeof e.failFrame === "number" ? clampFrame(e.failFrame) : frameAt(e.from));
+  // A time as people read it: "4.950 s" under a minute, "21:10.500" past one, "1:02:03.250" past an hour.
+  function clockText(t, digits = 3) {
+    if (t < 60 && digits === 3) return t.toFixed(3) + " s";
+    const ms = Math.round(t * 1000), h = Math.floor(ms / 3600000), m = Math.floor(ms / 60000) % 60;
+    const sec = ((ms % 60000) / 1000).toFixed(digits).padStart(digits + 3, "0");
+    return (h ? h + ":" + String(m).padStart(2, "0") : String(m)) + ":" + sec;
+  }
   const plainText = (s) => s.replace(/~n~|\n/g, " | ").replace(/~[a-z]~/g, "");
 
   // --- heading -----------------------------------------------------------------------------
@@ -48,6 +63,20 @@
     " (" + timeOf(end.frames).toFixed(2) + " s in " + end.frames + " frames)" +
     (end.pluginError ? "; plug-in error " + end.pluginError : "");
   outcome.className = failed || end.pluginError ? "failed" : "ok";
+  // Each failed or not-reached expectation at its first failing frame (the span's start when the
+  // run did not say), in the order they happen.
+  const failFrameOf = (e) => reached(e) && typeof e.failFrame === "number" ? clampFrame(e.failFrame) : frameAt(e.from);
+  const failures = expects.filter((e) => !reached(e) || !e.held)
+    .map((e) => ({ e, frame: failFrameOf(e) })).sort((a, b) => a.frame - b.frame || a.e.line - b.e.line);
+  el("failures").hidden = !failures.length;
+  for (const { e, frame } of failures) {
+    const link = add(add(el("failure-list"), "li"), "a",
+                     (reached(e) ? "FAILED" : "not reached") + " at " + clockText(timeOf(frame)) + " (frame " + frame +
+                     "), line " + e.line + ": " + e.text + (reached(e) ? e.message ? " - " + e.message : "" : " - the run was interrupted before it"),
+                     reached(e) ? "failed" : "unreached");
+    link.href = "#frame-" + frame;
+    link.dataset.frame = frame;
+  }
   const said = ["Speed and reserve: the lowest and highest of each of " + series.length +
                 " time slices."];
   if (end.detailEvery > 1)
@@ -59,6 +88,60 @@
   said.push("Identical frames in a row are kept once, with how many there were.");
   el("summarised").textContent = said.join(" ");
 
+  // --- a second run: its panel beside the first, and the first frame where they differ ------
+  // What of two kept frames differs: state (which of its values), calls, HUD.
+  function differingParts(x, y) {
+    const keys = [...new Set([...Object.keys(x.state), ...Object.keys(y.state)])];
+    const state = keys.filter((k) => JSON.stringify(x.state[k]) !== JSON.stringify(y.state[k]));
+    return [...(state.length ? ["state (" + state.join(", ") + ")"] : []),
+            ...(JSON.stringify(x.calls) !== JSON.stringify(y.calls) ? ["calls"] : []),
+            ...(JSON.stringify(x.hud) !== JSON.stringify(y.hud) ? ["HUD"] : [])];
+  }
+  // Walks both runs' kept frames together: the first frame both keep where they differ.
+  function firstDifference() {
+    for (let i = 0, j = 0; i < frames.length && j < b.frames.length;) {
+      const x = frames[i], y = b.frames[j];
+      const from = Math.max(x.frame, y.frame);
+      if (from < Math.min(x.frame + x.repeat, y.frame + y.repeat)) {
+        const parts = differingParts(x, y);
+        if (parts.length) return { frame: from, parts };
+      }
+      if (x.frame + x.repeat <= y.frame + y.repeat) ++i; else ++j;
+    }
+    return null;
+  }
+  const difference = b && firstDifference();
+  if (b) {
+    const note = el("compare-note");
+    note.hidden = false;
+    add(note, "span", "A: " + a.file + " (" + head.name + ", " + end.frames + " frames), against B: " + b.file +
+        " (" + b.head.name + ", " + b.end.frames + " frames). ");
+    if (difference) {
+      const link = add(note, "a", "They first differ at frame " + difference.frame + ", " + clockText(timeOf(difference.frame)) +
+                       ": " + difference.parts.join(", ") + ".");
+      link.href = "#frame-" + difference.frame;
+      link.dataset.frame = difference.frame;
+      link.id = "first-difference";
+    } else {
+      add(note, "span", end.frames === b.end.frames ? "Their frames are the same wherever both kept them."
+                        : "Their frames are the same wherever both kept them; their lengths differ.");
+    }
+    if (end.detailEvery > 1 || b.end.detailEvery > 1)
+      add(note, "span", " (Frame detail is kept for some frames only: the difference may begin earlier, after the frame before it both keep.)");
+    // The panel again for B, beside A's.
+    const view = el("frame-view");
+    view.classList.add("compare");
+    const [hudBox, detailBox] = view.children;
+    const copies = [hudBox.cloneNode(true), detailBox.cloneNode(true)];
+    for (const copy of copies)
+      for (const node of [copy, ...copy.querySelectorAll("[id]")]) if (node.id) node.id += "-b";
+    view.insertBefore(copies[0], detailBox);
+    view.appendChild(copies[1]);
+    add(hudBox, "p", "A: " + a.file, "run-name one-line");
+    add(copies[0], "p", "B: " + b.file, "run-name one-line");
+    for (const box of [hudBox, copies[0]]) box.prepend(box.lastChild);
+  }
+
   // --- the frame shown -----------------------------------------------------------------------
   let current = 0;
   const listeners = [];
@@ -68,7 +151,10 @@
     for (const listen of listeners) listen(current);
   }
   window.quillonReport = { selectFrame, frame: () => current, timeOf, frameAt,
-                           detail: () => detailOf(current), laneLabels: () => laneLabels,
+                           detail: () => detailOf(current), laneLabels: () => laneLabels, laneNames: () => laneNames,
+                           view: () => ({ frame: current, zoom: visible(), search: query.raw, mark: measureFrom,
+                                          matches: matchTimes.length, measure: el("measure").textContent }),
+                           search: (raw) => search(raw), measureFrom: (frame) => setMeasure(frame),
                            timeLabels: () => timeLabels,
                            zoom: (min, max) => plot.setScale("x", { min, max }) };
 
@@ -80,6 +166,12 @@
   const reserveHigh = series.map((s) => s.reserve[1]);
   const reserveLow = series.map((s) => s.reserve[0]);
   const fullSpan = Math.max(timeOf(frameCount), 1e-3);
+  // With a run to compare, its highest speed and reserve on the same time axis, dashed.
+  const chartData = !b ? [xs, speedHigh, speedLow, reserveHigh, reserveLow] : uPlot.join([
+    [xs, speedHigh, speedLow, reserveHigh, reserveLow],
+    [b.series.map((s) => (s.from + s.to) / 2), b.series.map((s) => (s.speed ? kmh(s.speed[1]) : null)),
+     b.series.map((s) => s.reserve[1])]]);
+  const chartXs = chartData[0];
   const chartEl = el("chart");
   const lanes = el("lanes");
   let plot = null;
@@ -110,22 +202,57 @@
     u.over.addEventListener("mousedown", (e) => { down = [e.clientX, e.clientY]; });
     u.over.addEventListener("click", (e) => {
       if (!down || Math.abs(e.clientX - down[0]) > 3) return; // a drag zooms instead
-      selectFrame(frameAt(u.posToVal(e.offsetX, "x")));
+      const frame = frameAt(u.posToVal(e.offsetX, "x"));
+      if (e.shiftKey) setMeasure(frame); else selectFrame(frame);
     });
   }
 
-  function drawCursor(u) {
-    const x = Math.round(u.valToPos(timeOf(current), "x", true));
+  // The search's matches, as ticks along the chart's top.
+  function drawMatches(u) {
     const ctx = u.ctx;
     ctx.save();
-    ctx.strokeStyle = "#d08000";
-    ctx.lineWidth = 2;
-    ctx.beginPath();
-    ctx.moveTo(x, u.bbox.top);
-    ctx.lineTo(x, u.bbox.top + u.bbox.height);
-    ctx.stroke();
+    ctx.fillStyle = "#8a2be2";
+    const [lo, hi] = visible();
+    for (const t of matchTimes) {
+      if (t < lo || t > hi) continue;
+      ctx.fillRect(Math.round(u.valToPos(t, "x", true)) - 1, u.bbox.top, 2, 8 * (window.devicePixelRatio || 1));
+    }
     ctx.restore();
   }
+
+  // The frame shown, and the measured span, as elements over the chart and the lanes: moving
+  // them redraws neither (a step of the scrubber must stay within a 60 Hz frame).
+  const cursorEl = add(el("chart-section"), "div", undefined, "frame-cursor");
+  const measureEl = add(el("chart-section"), "div", undefined, "measure-band");
+  let overLeft = 0;
+  function placeCursor() { // when the chart's size or scale changes
+    if (!plot) return;
+    const section = el("chart-section").getBoundingClientRect();
+    const over = plot.over.getBoundingClientRect(), under = lanes.getBoundingClientRect();
+    overLeft = over.left - section.left;
+    for (const node of [cursorEl, measureEl]) {
+      node.style.top = over.top - section.top + "px";
+      node.style.height = under.bottom - over.top + "px";
+    }
+    moveCursor();
+  }
+  function moveCursor() {
+    if (!plot) return;
+    const [lo, hi] = visible();
+    const xOf = (t) => overLeft + Math.min(plot.bbox.width / (window.devicePixelRatio || 1), Math.max(0, plot.valToPos(t, "x")));
+    const t = timeOf(current);
+    cursorEl.style.display = t < lo || t > hi ? "none" : "";
+    cursorEl.style.transform = "translateX(" + (xOf(t) - 1) + "px)";
+    measureEl.style.display = measureFrom === null ? "none" : "";
+    if (measureFrom === null) return;
+    const m = xOf(timeOf(measureFrom)), x = xOf(t);
+    measureEl.style.transform = "translateX(" + Math.min(m, x) + "px)";
+    measureEl.style.width = Math.abs(x - m) + "px";
+  }
+
+  // The cursor off the chart has no value to show (idx is null then): not "on foot".
+  const speedValue = (u, v, si, idx) => idx == null || v === undefined ? "-" : v === null ? "on foot" : v.toFixed(0) + " km/h";
+  const reserveValue = (u, v, si, idx) => idx == null || v == null ? "-" : v.toFixed(1);
 
   function makeChart() {
     const width = Math.max(320, chartEl.clientWidth || 900);
@@ -134,29 +261,44 @@
       // The whole run when uPlot ranges on its data (at first, and on a double-click); what a
       // zoom asks for otherwise, kept within the run.
       scales: { x: { time: false, range: (u, min, max) =>
-                       min === xs[0] && max === xs[xs.length - 1] ? [0, fullSpan]
+                       min === chartXs[0] && max === chartXs[chartXs.length - 1] ? [0, fullSpan]
                                                                   : [Math.max(0, min), Math.min(fullSpan, max)] }, kmh: { range: (u, lo, hi) => [0, Math.max(50, hi * 1.05)] },
                 pct: { range: [0, 105] } },
       axes: [
-        { values: (u, splits) => { const [a, b] = visible(); return (timeLabels = splits.map((t) => timeText(t, b - a))); } },
+        { values: (u, splits) => { const [lo, hi] = visible(); return (timeLabels = splits.map((t) => timeText(t, hi - lo, hi))); } },
         { scale: "kmh", label: "speed (km/h)", size: laneNameRoom },
         { scale: "pct", side: 1, label: "reserve", grid: { show: false } },
       ],
       series: [
-        { label: "time", value: (u, t) => (t === null ? "-" : timeText(t, fullSpan)) },
-        { label: "speed, highest", scale: "kmh", stroke: "#2060c0", width: 1.5, value: (u, v) => (v === null ? "on foot" : v.toFixed(0) + " km/h") },
-        { label: "speed, lowest", scale: "kmh", stroke: "#7fa3dc", width: 1, value: (u, v) => (v === null ? "on foot" : v.toFixed(0) + " km/h") },
-        { label: "reserve, highest", scale: "pct", stroke: "#1e9e4a", width: 1.5, value: (u, v) => (v === null ? "-" : v.toFixed(1)) },
-        { label: "reserve, lowest", scale: "pct", stroke: "#86cf9d", width: 1, value: (u, v) => (v === null ? "-" : v.toFixed(1)) },
+        { label: "time", value: (u, t) => (t == null ? "-" : clockText(t)) },
+        { label: "speed, highest", scale: "kmh", stroke: "#2060c0", width: 1.5, value: speedValue },
+        { label: "speed, lowest", scale: "kmh", stroke: "#7fa3dc", width: 1, value: speedValue },
+        { label: "reserve, highest", scale: "pct", stroke: "#1e9e4a", width: 1.5, value: reserveValue },
+        { label: "reserve, lowest", scale: "pct", stroke: "#86cf9d", width: 1, value: reserveValue },
+        ...(b ? [
+          { label: "B: speed, highest", scale: "kmh", stroke: "#c02060", width: 1.5, dash: [6, 4], spanGaps: true, value: speedValue },
+          { label: "B: reserve, highest", scale: "pct", stroke: "#a07000", width: 1.5, dash: [6, 4], spanGaps: true, value: reserveValue },
+        ] : []),
       ],
       bands: [{ series: [1, 2], fill: "rgba(32,96,192,0.15)" }, { series: [3, 4], fill: "rgba(30,158,74,0.15)" }],
       cursor: { drag: { x: true, y: false } },
-      hooks: { draw: [drawCursor], setScale: [() => drawLanes()], ready: [wheelZoom] },
-    }, [xs, speedHigh, speedLow, reserveHigh, reserveLow], chartEl);
+      hooks: { draw: [drawMatches], setScale: [() => { drawLanes(); drawMinimap(); placeCursor(); keepView(); }],
+               ready: [wheelZoom] },
+    }, chartData, chartEl);
   }
 
   // --- lanes under the chart: settings file, status, banners, switch, actions, expectations --
-  const laneNames = ["quillon.ini", "status text", "banners", "on / boost", "actions", "expectations"];
+  // Expectations that overlap in time get rows of their own: each goes in the first row free by its start.
+  const expectRows = [];
+  const expectRow = new Map();
+  for (const e of [...expects].sort((a, b) => a.from - b.from || a.line - b.line)) {
+    let row = expectRows.findIndex((rowEnd) => rowEnd < e.from);
+    if (row < 0) row = expectRows.push(0) - 1;
+    expectRows[row] = e.to;
+    expectRow.set(e, row);
+  }
+  const laneNames = ["quillon.ini", "status text", "banners", "on / boost", "actions", "vehicle",
+                     ...expectRows.map((_, i) => "expectations" + (i ? " " + (i + 1) : ""))];
   const laneHeight = 18;
   const laneFont = "11px 'DejaVu Sans', sans-serif";
   // The chart's left axis is as wide as the longest lane name needs, so no name is cut.
@@ -168,7 +310,8 @@
   // What drawLanes drew, for the tests: names [left, right], labelled marks [lane, left, right], labels
   // [lane, left, right, its mark's left], and the plot's [left, right].
   let laneLabels = {};
-  const spans = [[], [], [], [], [], []]; // [lane, from, to, colour, label, frame]
+  const spans = laneNames.map(() => []); // [from, to, colour, label, frame, tooltip]
+  const expectLane = laneNames.indexOf("expectations");
   (function collectLanes() {
     let iniFrom = 0, iniColour = null, iniLabel = "";
     for (const l of timeline) {
@@ -190,12 +333,18 @@
     }
     if (iniColour) spans[0].push([iniFrom, fullSpan, iniColour, iniLabel, frameAt(iniFrom)]);
     for (const s of series) {
-      if (s.boosting) spans[3].push([s.from, s.to, "rgba(208,128,0,0.6)", "", frameAt(s.from)]);
-      else if (s.on) spans[3].push([s.from, s.to, "rgba(30,123,52,0.25)", "", frameAt(s.from)]);
+      if (s.boosting) spans[3].push([s.from, s.to, "rgba(208,128,0,0.6)", "", frameAt(s.from), "boosting"]);
+      else if (s.on) spans[3].push([s.from, s.to, "rgba(30,123,52,0.25)", "", frameAt(s.from), "on"]);
     }
-    for (const e of expects)
-      spans[5].push([e.from, e.to, !reached(e) ? "#9a9a9a" : e.held ? "#1e7b34" : "#b3261e",
-                     "line " + e.line + (!reached(e) ? " not reached" : e.held ? " held" : " failed"), expectFrame(e)]);
+    const vehicleColours = { "dead": "#333", "on foot": "#8a8a8a", "in the air": "#3a8fd0", "not on all wheels": "#d07030" };
+    for (const v of a.vehicle)
+      spans[5].push([v.from, v.to, vehicleColours[v.state] || "#6a5acd", v.state, frameAt(v.from), "vehicle: " + v.state]);
+    for (const e of expects) {
+      const verdict = !reached(e) ? " not reached" : e.held ? " held" : " failed";
+      spans[expectLane + expectRow.get(e)].push([e.from, e.to, !reached(e) ? "#9a9a9a" : e.held ? "#1e7b34" : "#b3261e",
+        "line " + e.line + verdict, e.held ? frameAt(e.from) : failFrameOf(e),
+        "line " + e.line + verdict + ": " + e.text + (e.message ? " - " + e.message : "")]);
+    }
   })();
 
   function drawLanes() {
@@ -213,7 +362,7 @@
     const xOf = (t) => left + ((t - min) / (max - min)) * width;
     ctx.font = laneFont;
     ctx.textBaseline = "middle";
-    laneLabels = { names: [], marks: [], labels: [], plot: [left, left + width] };
+    laneLabels = { names: [], marks: [], all: [], labels: [], plot: [left, left + width] };
     spans.forEach((lane, i) => {
       const y = i * laneHeight;
       ctx.fillStyle = i % 2 ? "#f0f0ee" : "#e6e6e3";
@@ -233,25 +382,27 @@
         if (b < left || a > left + width) continue;
         ctx.fillStyle = colour;
         ctx.fillRect(a, y + 3, b - a, laneHeight - 6);
-        if (label) shown.push([a, label]), laneLabels.marks.push([i, a, b]);
+        laneLabels.all.push([i, a, b]);
+        // a span's label stays on its bar; an instant's runs on to the next mark
+        if (label) shown.push([a, label, to > from ? b : Infinity]), laneLabels.marks.push([i, a, b]);
       }
       // A label is written whole or not at all: where it fits before the next labelled mark and
       // the lane's end (over unlabelled bands, such as boosting's); the rest are read on hover.
       shown.sort((p, q) => p[0] - q[0]);
       let free = left;
-      shown.forEach(([a, label], k) => {
-        const start = Math.max(a + 4, left + 2);
-        const stop = Math.min(k + 1 < shown.length ? shown[k + 1][0] - 2 : Infinity, left + width - 2);
+      shown.forEach(([a, label, barEnd], k) => {
+        let start = Math.max(a + 4, left + 2);
+        const stop = Math.min(k + 1 < shown.length ? shown[k + 1][0] - 2 : Infinity, left + width - 2, barEnd - 2);
         const textWidth = ctx.measureText(label).width;
-        if (start < free || start + textWidth > stop) return;
+        // At the lane's end (a failure on the last frame), before the mark if it fits there.
+        if (start + textWidth > stop && k + 1 === shown.length && a - 4 - textWidth >= Math.max(free, left + 2))
+          start = a - 4 - textWidth;
+        else if (start < free || start + textWidth > stop) return;
         ctx.fillStyle = "#222";
         ctx.fillText(label, start, y + laneHeight / 2);
-        laneLabels.labels.push([i, start, start + textWidth, a]);
+        laneLabels.labels.push([i, start, start + textWidth, a, barEnd]);
         free = start + textWidth + 4;
       });
-      const x = xOf(timeOf(current));
-      ctx.fillStyle = "#d08000";
-      ctx.fillRect(x - 1, y, 2, laneHeight);
       ctx.restore();
     });
   }
@@ -262,39 +413,92 @@
     const t = min + ((e.offsetX - plot.bbox.left / ratio) / (plot.bbox.width / ratio)) * (max - min);
     const index = Math.floor(e.offsetY / laneHeight);
     const lane = spans[index] || [];
-    const hit = lane.find(([from, to]) => t >= from - (max - min) / 200 && t <= to + (max - min) / 200);
+    const near = (max - min) / 200 + 3 * (max - min) / (plot.bbox.width / ratio); // a mark is 3 px at least
+    const hit = lane.find(([from, to]) => t >= from - near && t <= to + near);
     return { t, index, hit };
   }
   lanes.addEventListener("mousemove", (e) => {
     if (!plot) return;
     const { index, hit } = laneHit(e);
-    lanes.title = hit && hit[3] ? laneNames[index] + ", " + timeText(hit[0], fullSpan) + ": " + hit[3] : "";
+    lanes.title = hit ? laneNames[index] + ", " + clockText(hit[0]) + ": " + (hit[5] || hit[3]) : "";
   });
   lanes.addEventListener("click", (e) => {
     if (!plot) return;
     const { t, hit } = laneHit(e);
-    selectFrame(hit ? hit[4] : frameAt(t));
+    const frame = hit ? hit[4] : frameAt(t);
+    if (e.shiftKey) setMeasure(frame); else selectFrame(frame);
+  });
+
+  // --- a minimap of the whole run while zoomed: the window shown, a click to move it ----------
+  const minimap = el("minimap");
+  function drawMinimap() {
+    if (!plot) return;
+    const [lo, hi] = visible();
+    const zoomed = lo > 1e-9 || hi < fullSpan - 1e-9;
+    minimap.classList.toggle("zoomed", zoomed);
+    if (!zoomed) return;
+    const ratio = window.devicePixelRatio || 1, cssWidth = chartEl.clientWidth || plot.width, cssHeight = 32;
+    minimap.width = Math.round(cssWidth * ratio);
+    minimap.height = Math.round(cssHeight * ratio);
+    const ctx = minimap.getContext("2d");
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const left = plot.bbox.left / ratio, width = plot.bbox.width / ratio;
+    const xOf = (t) => left + (t / fullSpan) * width;
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(left, 0, width, cssHeight);
+    const top = Math.max(50, ...speedHigh.filter((v) => v !== null));
+    ctx.strokeStyle = "#2060c0";
+    ctx.beginPath();
+    series.forEach((s, i) => speedHigh[i] !== null && ctx.lineTo(xOf(xs[i]), cssHeight - 2 - (speedHigh[i] / top) * (cssHeight - 4)));
+    ctx.stroke();
+    ctx.fillStyle = "rgba(208,128,0,0.25)";
+    ctx.strokeStyle = "#d08000";
+    ctx.fillRect(xOf(lo), 0, Math.max(2, xOf(hi) - xOf(lo)), cssHeight);
+    ctx.strokeRect(xOf(lo) + 0.5, 0.5, Math.max(2, xOf(hi) - xOf(lo)) - 1, cssHeight - 1);
+  }
+  minimap.addEventListener("click", (e) => {
+    if (!plot) return;
+    const ratio = window.devicePixelRatio || 1;
+    const t = ((e.offsetX - plot.bbox.left / ratio) / (plot.bbox.width / ratio)) * fullSpan;
+    const [lo, hi] = visible(), half = (hi - lo) / 2;
+    const from = Math.min(Math.max(0, t - half), fullSpan - 2 * half);
+    plot.setScale("x", { min: from, max: from + 2 * half });
   });
 
   // --- timeline and expectations, each line a link to its frame -----------------------------
   const timelineLinks = [];
-  for (const l of timeline) {
+  const linksByFrame = new Map();
+  let highlighted = [];
+  // Compared, both runs' lines in one list: a line in both once, the others marked A or B.
+  const keyOf = (l) => l.frame + "|" + l.text;
+  const inA = b && new Set(timeline.map(keyOf)), inB = b && new Set(b.timeline.map(keyOf));
+  const shownTimeline = !b ? timeline.map((l) => [l, ""]) :
+    [...timeline.map((l) => [l, inB.has(keyOf(l)) ? "  " : "A "]),
+     ...b.timeline.filter((l) => !inA.has(keyOf(l))).map((l) => [l, "B "])]
+      .sort((p, q) => p[0].time - q[0].time);
+  for (const [l, mark] of shownTimeline) {
     const item = add(el("timeline"), "li");
-    const link = add(item, "a", l.time.toFixed(3).padStart(9) + "  " + l.text, l.kind === "action" ? "action" : "");
+    const link = add(item, "a", mark + clockText(l.time).padStart(10) + "  " + l.text,
+                     (l.kind === "action" ? "action" : "") + (mark.trim() ? " run-" + mark.trim().toLowerCase() : ""));
     link.href = "#frame-" + l.frame;
     link.dataset.frame = l.frame;
+    link.line = l;
     timelineLinks.push(link);
+    if (!linksByFrame.has(l.frame)) linksByFrame.set(l.frame, []);
+    linksByFrame.get(l.frame).push(link);
   }
   if (data.timelineLeftOut) add(el("timeline"), "li", "... " + data.timelineLeftOut + " more lines not kept");
+  el("expectations-section").hidden = !expects.length;
   for (const e of expects) {
     const item = add(el("expectations"), "li");
-    const when = e.from === e.to ? e.from.toFixed(3) + " s" : e.from.toFixed(3) + "-" + e.to.toFixed(3) + " s";
-    const verdict = !reached(e) ? "not reached: the run stopped before it was decided"
+    const verdict = !reached(e) ? "not reached: the run was interrupted before it"
                   : e.held ? "held" : "FAILED: " + (e.message || "");
-    const link = add(item, "a", "line " + e.line + ", " + when + ": " + e.text + " - " + verdict,
+    // The text says when ("at 1.000 s: ...", "from 2.5 to 3.5 s: ...").
+    const link = add(item, "a", "line " + e.line + ", " + e.text + " - " + verdict,
                      !reached(e) ? "unreached" : e.held ? "held" : "failed");
-    link.href = "#frame-" + expectFrame(e);
-    link.dataset.frame = expectFrame(e);
+    const frame = e.held ? frameAt(e.from) : failFrameOf(e);
+    link.href = "#frame-" + frame;
+    link.dataset.frame = frame;
   }
   document.addEventListener("click", (e) => {
     const link = e.target.closest("a[data-frame]");
@@ -319,15 +523,125 @@
     const link = add(add(el("settings"), "p"), "a", "at " + l.time.toFixed(3) + " s, frame " + l.frame + ":");
     link.href = "#frame-" + l.frame;
     link.dataset.frame = l.frame;
-    add(el("settings"), "pre", Object.entries(l.settings).map(([k, v]) => k + " = " + v).join("\n"), "settings");
+    add(el("settings"), "pre", Object.entries(l.settings).map(([k, v]) =>
+      k + " = " + (k === "activationKey" && end.keyNames && end.keyNames[v] ? end.keyNames[v] : v)).join("\n"), "settings");
+  }
+
+  // --- search and filter: words of a line's or call's text, kind:KIND (a timeline line's),
+  // native:NAME (a call's); the timeline and the frame's calls keep what matches, and the chart
+  // marks where: the lines' times and the kept frames with a matching call --------------------
+  const callText = ([name, args, result, outs]) => name + "(" + args.map((v) => JSON.stringify(v)).join(", ") + ")" +
+    (result === null ? "" : " -> " + JSON.stringify(result)) + (outs ? " out " + outs.join(", ") : "");
+  function parseQuery(raw) {
+    const q = { raw, words: [], kinds: [], natives: [] };
+    for (const word of raw.toLowerCase().split(/\s+/).filter(Boolean)) {
+      if (word.startsWith("kind:")) q.kinds.push(word.slice(5));
+      else if (word.startsWith("native:")) q.natives.push(word.slice(7));
+      else q.words.push(word);
+    }
+    q.any = q.words.length + q.kinds.length + q.natives.length > 0;
+    return q;
+  }
+  const lineMatches = (l, q) => !q.natives.length && q.kinds.every((k) => l.kind.toLowerCase() === k) &&
+    q.words.every((w) => l.text.toLowerCase().includes(w));
+  const callMatches = (c, q) => !q.kinds.length && q.natives.every((n) => c[0].toLowerCase().includes(n)) &&
+    (!q.words.length || q.words.every((w) => callText(c).toLowerCase().includes(w)));
+  let query = parseQuery("");
+  let matchTimes = [];
+  function search(raw) {
+    query = parseQuery(raw);
+    let lines = 0, inFrames = 0;
+    const times = [];
+    for (const link of timelineLinks) {
+      const hit = !query.any || lineMatches(link.line, query);
+      link.parentNode.classList.toggle("filtered", !hit);
+      if (hit && query.any) ++lines, times.push(link.line.time);
+    }
+    if (query.natives.length || query.words.length)
+      for (const f of frames)
+        if (f.calls.some((c) => callMatches(c, query))) ++inFrames, times.push(timeOf(f.frame));
+    matchTimes = query.any ? times.sort((x, y) => x - y) : [];
+    el("search-note").textContent = !query.any ? "" : lines + " timeline line" + (lines === 1 ? "" : "s") + ", " +
+      inFrames + " kept frame" + (inFrames === 1 ? "" : "s") + " with a matching call";
+    if (el("search").value !== raw) el("search").value = raw;
+    keepView();
+    if (plot) plot.redraw(false, false);
+    selectFrame(current);
+  }
+  let searchTimer = null;
+  el("search").addEventListener("input", () => {
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(() => search(el("search").value), 120);
+  });
+
+  // --- measure: from a marked frame to the frame shown -----------------------------------------
+  let measureFrom = null;
+  function setMeasure(frame) {
+    measureFrom = frame === null ? null : clampFrame(frame);
+    showMeasure();
+    keepView();
+    moveCursor();
+  }
+  function showMeasure() {
+    const out = el("measure");
+    out.classList.toggle("set", measureFrom !== null);
+    if (measureFrom === null) {
+      out.textContent = "Shift+click the chart or the lanes, or press m, to measure from there to the frame shown";
+      return;
+    }
+    const x = Math.min(measureFrom, current), y = Math.max(measureFrom, current);
+    let steps = 0;
+    for (const f of frames) { // boost steps in frames x+1 .. y, of those kept
+      const overlap = Math.min(f.frame + f.repeat, y + 1) - Math.max(f.frame, x + 1);
+      if (overlap > 0) steps += f.state.boostSteps * overlap;
+    }
+    const dx = detailOf(x), dy = detailOf(y);
+    const signed = (v, digits) => (v >= 0 ? "+" : "−") + Math.abs(v).toFixed(digits);
+    const speedOf = (d) => (d && d.state.speed !== null ? d.state.speed * 3.6 : null);
+    const dSpeed = speedOf(dx) !== null && speedOf(dy) !== null ? signed(speedOf(dy) - speedOf(dx), 1) + " km/h" : "not known";
+    const dReserve = dx && dy ? signed(dy.state.reserve - dx.state.reserve, 1) : "not known";
+    out.textContent = "from " + clockText(timeOf(x)) + " to " + clockText(timeOf(y)) + ": Δt " +
+      (timeOf(y) - timeOf(x)).toFixed(3) + " s, " + (y - x) + " frames, " + steps + " boost steps" +
+      (end.detailEvery > 1 ? " (in the frames kept)" : "") + ", Δspeed " + dSpeed + ", Δreserve " + dReserve +
+      " (m again: from here; Esc: none)";
+  }
+
+  // --- deep links: the fragment keeps the frame, the zoom, the search and the measure's mark ---
+  function viewHash() {
+    const parts = ["frame=" + current];
+    if (plot) {
+      const [lo, hi] = visible();
+      if (lo > 1e-9 || hi < fullSpan - 1e-9) parts.push("zoom=" + Number(lo.toPrecision(10)) + "_" + Number(hi.toPrecision(10)));
+    }
+    if (query.any) parts.push("q=" + encodeURIComponent(query.raw));
+    if (measureFrom !== null) parts.push("mark=" + measureFrom);
+    return "#" + parts.join("&");
+  }
+  let hashTimer = null;
+  function keepView() {
+    clearTimeout(hashTimer);
+    hashTimer = setTimeout(() => history.replaceState(null, "", viewHash()), 100);
+  }
+  // "#frame-N" (the page's own links) or "#frame=N&zoom=A_B&q=TEXT&mark=M".
+  function readHash(hash) {
+    const old = hash.match(/^#frame-(\d+)$/);
+    if (old) return { frame: Number(old[1]) };
+    const view = {};
+    for (const part of hash.replace(/^#/, "").split("&")) {
+      const [key, value = ""] = part.split("=");
+      if (key === "frame" || key === "mark") view[key] = Number(value);
+      else if (key === "zoom") view.zoom = value.split("_").map(Number);
+      else if (key === "q") view.q = decodeURIComponent(value);
+    }
+    return view;
   }
 
   // --- one frame: its state, its calls, its HUD --------------------------------------------
-  function detailOf(frame) {
-    let lo = 0, hi = frames.length - 1, found = null;
+  function detailOf(frame, kept = frames) {
+    let lo = 0, hi = kept.length - 1, found = null;
     while (lo <= hi) {
       const mid = (lo + hi) >> 1;
-      if (frames[mid].frame <= frame) { found = frames[mid]; lo = mid + 1; } else hi = mid - 1;
+      if (kept[mid].frame <= frame) { found = kept[mid]; lo = mid + 1; } else hi = mid - 1;
     }
     return found && frame < found.frame + found.repeat ? found : null;
   }
@@ -341,13 +655,13 @@
                         : "none is";
   }
 
-  function showState(detail, frame) {
-    const table = el("state");
+  function showState(detail, frame, table, runEnd) {
     table.textContent = "";
     const rowsOf = detail ? [
       ["vehicle", detail.state.vehicle === null ? (detail.state.dead ? "dead" : "on foot") :
-        detail.state.vehicle + " (" + detail.state.vehicleKind + (detail.state.inAir ? ", in the air" : "") + ")"],
-      ["speed", detail.state.speed === null ? "-" : (detail.state.speed * 3.6).toFixed(1) + " km/h (" + detail.state.speed + " m/s)"],
+        detail.state.vehicle + " (" + detail.state.vehicleKind + (detail.state.inAir ? ", in the air" : "") +
+        (detail.state.onAllWheels === false ? ", not on all wheels" : "") + (detail.state.dead ? ", dead" : "") + ")"],
+      ["speed", detail.state.speed === null ? "-" : (detail.state.speed * 3.6).toFixed(1) + " km/h (" + detail.state.speed.toFixed(2) + " m/s)"],
       ["reserve", detail.state.reserve], ["plug-in", detail.state.on ? "on" : "off"],
       ["boost steps", detail.state.boostSteps], ["gauge fill", detail.state.gauge === null ? "not drawn" : detail.state.gauge + " px"],
       ["status text", detail.state.status ? plainText(detail.state.status) : "-"],
@@ -355,51 +669,90 @@
       ["pedals", (detail.state.throttle ? "throttle " : "") + (detail.state.brake ? "brake" : "") || "-"],
       ["pad controls held", detail.state.controls.join(", ") || "-"],
       ["same frames", detail.repeat > 1 ? detail.frame + " to " + (detail.frame + detail.repeat - 1) : "this one only"],
-    ] : [["detail", end.detailEvery > 1 ? "not kept: one frame in every " + end.detailEvery +
+    ] : [["detail", runEnd.detailEvery > 1 ? "not kept: one frame in every " + runEnd.detailEvery +
           " is, here (" + nearestKept(frame) + ")" : "none kept"]];
     for (const [name, value] of rowsOf) {
       const row = add(table, "tr");
       add(row, "td", name);
-      add(row, "td", String(value));
+      add(row, "td", String(value)).title = String(value); // cut to its cell: the whole on hover
     }
   }
 
-  function showCalls(detail) {
-    const list = el("calls");
+  function showCalls(detail, list, note) {
     list.textContent = "";
-    el("calls-note").textContent = detail ? "(" + detail.calls.length + ", in order)" : "";
+    note.textContent = detail ? "(" + detail.calls.length + ", in order)" : "";
     if (!detail) return;
-    for (const [name, args, result, outs] of detail.calls)
-      add(list, "li", name + "(" + args.map((a) => JSON.stringify(a)).join(", ") + ")" +
-          (result === null ? "" : " -> " + JSON.stringify(result)) + (outs ? " out " + outs.join(", ") : ""));
+    for (const call of detail.calls)
+      add(list, "li", callText(call), query.any && !callMatches(call, query) ? "filtered" : undefined);
   }
 
   listeners.push((frame) => {
     el("frame-label").textContent = frame + " of " + frameCount + ", " + timeOf(frame).toFixed(3) + " s";
     const detail = detailOf(frame);
-    showState(detail, frame);
-    showCalls(detail);
+    showState(detail, frame, el("state"), end);
+    showCalls(detail, el("calls"), el("calls-note"));
     drawHud(el("hud"), detail, head);
     el("hud-note").textContent = detail ? "" : "no frame detail: the HUD is not known";
-    for (const link of timelineLinks) link.classList.toggle("here", Number(link.dataset.frame) === frame);
-    if (plot) { plot.redraw(false, false); drawLanes(); }
+    if (b) {
+      const other = detailOf(frame, b.frames);
+      showState(other, frame, el("state-b"), b.end);
+      showCalls(other, el("calls-b"), el("calls-note-b"));
+      drawHud(el("hud-b"), other, b.head);
+      el("hud-note-b").textContent = other ? "" : "no frame detail: the HUD is not known";
+      // The rows that differ between the two, marked on both sides.
+      const rowsA = el("state").rows, rowsB = el("state-b").rows;
+      for (let i = 0; i < Math.max(rowsA.length, rowsB.length); ++i) {
+        const differs = !rowsA[i] || !rowsB[i] || rowsA[i].cells[1].textContent !== rowsB[i].cells[1].textContent;
+        rowsA[i]?.classList.toggle("differs", differs);
+        rowsB[i]?.classList.toggle("differs", differs);
+      }
+    }
+    for (const link of highlighted) link.classList.remove("here");
+    highlighted = linksByFrame.get(frame) || [];
+    for (const link of highlighted) link.classList.add("here");
+    if (measureFrom !== null) showMeasure();
+    moveCursor();
+    keepView();
   });
 
   const scrubber = el("scrubber");
   scrubber.max = frameCount - 1;
   scrubber.addEventListener("input", () => selectFrame(Number(scrubber.value)));
+  const typing = (e) => e.target instanceof HTMLInputElement && (e.target.type === "text" || e.target.type === "search");
   window.addEventListener("keydown", (e) => {
-    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.altKey || e.ctrlKey || e.metaKey || typing(e)) return;
     const step = { ArrowLeft: -1, ArrowRight: 1, ArrowDown: -1, ArrowUp: 1,
                    PageUp: framesPerSecond, PageDown: -framesPerSecond }[e.key];
     if (step !== undefined) selectFrame(current + step);
     else if (e.key === "Home") selectFrame(0);
+    else if ((e.key === "n" || e.key === "p") && failures.length && !typing(e)) {
+      const next = e.key === "n" ? failures.find((f) => f.frame > current)
+                                 : [...failures].reverse().find((f) => f.frame < current);
+      if (next) selectFrame(next.frame);
+    }
     else if (e.key === "End") selectFrame(frameCount - 1);
+    else if (e.key === "m") setMeasure(current);
+    else if (e.key === "Escape" && measureFrom !== null) setMeasure(null);
     else return;
     e.preventDefault();
   }, true);
 
   makeChart();
-  window.addEventListener("resize", () => { plot.setSize({ width: Math.max(320, chartEl.clientWidth), height: 300 }); drawLanes(); });
-  selectFrame(Number((location.hash.match(/^#frame-(\d+)$/) || [])[1] || 0));
+  drawLanes();
+  placeCursor();
+  // The section's own layout settles later (a scrollbar appears, a heading wraps): follow it.
+  new ResizeObserver(() => placeCursor()).observe(el("chart-section"));
+  window.addEventListener("resize", () => {
+    plot.setSize({ width: Math.max(320, chartEl.clientWidth), height: 300 });
+    drawLanes();
+    drawMinimap();
+    placeCursor();
+  });
+  const asked = readHash(location.hash);
+  if (asked.zoom && asked.zoom.length === 2 && asked.zoom.every(Number.isFinite))
+    plot.setScale("x", { min: asked.zoom[0], max: asked.zoom[1] });
+  if (Number.isFinite(asked.mark)) measureFrom = clampFrame(asked.mark);
+  current = Number.isFinite(asked.frame) ? clampFrame(asked.frame) : difference ? difference.frame : 0;
+  if (Number.isFinite(asked.mark)) showMeasure();
+  if (asked.q) search(asked.q); else selectFrame(current);
 })();

@@ -1,9 +1,11 @@
 // The stand-in host: one script step per frame, a virtual clock, keys, the call log, errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "host/keys.h"
+#include "sim/core/hook_misuse.h"
 #include "sim/core/standin_host.h"
 
 namespace {
@@ -124,6 +126,51 @@ TEST(HostTest, MisusedNativesStopTheRunWithAClearError) {
     EXPECT_EQ(host.error(), c.message);
     EXPECT_LE(probe<int>(host, "passes"), 1); // the script is not resumed after the error
   }
+}
+
+// A script that never waits is stopped at the bound on one frame's native calls, whether its
+// calls are logged (the careful way) or not (the short way), naming the last natives it called;
+// the log holds no more than the bound.
+TEST(HostTest, AScriptThatNeverWaitsStopsTheRunAtTheBound) {
+  for (const bool logging : {true, false}) {
+    SCOPED_TRACE(logging ? "logged" : "not logged");
+    World world;
+    StandInHost host(world);
+    ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+    host.natives().logging = logging;
+    probe<int>(host, "misuse") = 4;
+    EXPECT_FALSE(host.runFrame());
+    EXPECT_EQ(host.error(),
+              "the script came to 100000 native calls in one frame without a wait: a loop that "
+              "never calls scriptWait (the clock stands still within a frame, so one that waits "
+              "for it to move never ends); the last natives it called: PLAYER_PED_ID, "
+              "PLAYER_PED_ID, PLAYER_PED_ID, PLAYER_PED_ID, PLAYER_PED_ID, PLAYER_PED_ID, "
+              "PLAYER_PED_ID, PLAYER_PED_ID");
+    // The pass's first call and the spin's, all but the one at the bound answered.
+    EXPECT_EQ(probe<int>(host, "spinCalls") + 1, static_cast<int>(callsWithoutWaitBound) - 1);
+    EXPECT_EQ(host.natives().log.size(), logging ? callsWithoutWaitBound - 1 : 0u);
+    EXPECT_FALSE(host.runFrame());
+    EXPECT_EQ(probe<int>(host, "passes"), 1);
+  }
+}
+
+// A frame that never ends looks at the run's interrupts: once one is noted, the script stops at
+// its next look (at most interruptCheckEvery calls later) and the frame ends with no error.
+TEST(HostTest, AnInterruptEndsAFrameTheScriptNeverLeaves) {
+  World world;
+  StandInHost host(world);
+  ASSERT_TRUE(host.load(PROBE_PLUGIN_PATH));
+  host.natives().logging = false;
+  ASSERT_TRUE(host.runFrame());
+  probe<int>(host, "misuse") = 4;
+  runInterrupted = [] { return SIGTERM; };
+  EXPECT_TRUE(host.runFrame()) << host.error();
+  runInterrupted = nullptr;
+  EXPECT_EQ(probe<int>(host, "spinCalls") + 1,
+            static_cast<int>(CallsWithoutWait::interruptCheckEvery) - 1);
+  EXPECT_TRUE(host.runFrame());
+  EXPECT_EQ(probe<int>(host, "passes"), 2); // never resumed again
+  EXPECT_EQ(host.error(), "");
 }
 
 TEST(HostTest, LoadFailureNamesTheFile) {

@@ -2,6 +2,8 @@
 // run to stop at the next frame; nothing else is done in the handler.
 #include "sim/cli/interrupt.h"
 
+#include "sim/core/driven_host.h"
+
 #include <csignal>
 #ifdef _WIN32
 #include <windows.h>
@@ -55,6 +57,7 @@ extern "C" void noteSignal(int signal) { noted = signal; }
 } // namespace
 
 void watchInterrupts() {
+  runInterrupted = &interruptSignal; // a frame the plug-in never ends looks too
 #ifdef _WIN32
   SetConsoleCtrlHandler(noteControl, TRUE);
 #else

@@ -90,6 +90,9 @@ public:
   std::uint64_t frame = 0; // stamped on every record
   std::uint32_t tick = 0;
   bool logging = true; // off when nobody reads the log; the Linux host looks as each frame starts
+  // Asked by the host while a script makes many calls in one frame without a wait (see
+  // hook_misuse.h): nonzero once the run has been interrupted (Ctrl+C, SIGTERM). Null: never.
+  int (*interrupted)() = nullptr;
   std::vector<CallRecord> log;
 
 private:

@@ -50,5 +50,9 @@ public:
   }
 };
 
+// How every host of this program asks whether the run has been interrupted (NativeDispatcher::
+// interrupted): set by whoever watches for Ctrl+C and SIGTERM; null, never.
+inline int (*runInterrupted)() = nullptr;
+
 // This platform's host: the Linux stand-in, or on Windows the stand-in ScriptHookV.dll.
 std::unique_ptr<DrivenHost> makeDrivenHost(const HostOptions& options);

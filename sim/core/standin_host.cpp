@@ -17,6 +17,8 @@ const NativeTable* scriptNatives = &noNatives;
 World* scriptWorld = nullptr;
 // The native call being built; the plug-in makes one at a time, whichever host runs it.
 NativeCall pendingCall;
+// The script's native calls since it was last resumed, for the bound on a frame's calls.
+CallsWithoutWait scriptCalls;
 std::atomic<std::uint32_t> idleTick{0}; // GetTickCount with no host alive
 } // namespace
 
@@ -91,6 +93,8 @@ bool StandInHost::runFrame() {
   if (script_ && !scriptStopped_ && isAwake(tickCount(), wake_)) {
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::runScript, this);
     inScript_ = true;
+    scriptCalls.resumed();
+    natives_.interrupted = runInterrupted;
     if (!natives_.logging) { // nor has anything failed: checked above
       scriptNatives = &natives_.table();
       scriptWorld = &natives_.world();
@@ -149,6 +153,9 @@ void StandInHost::nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 
 std::uint64_t* StandInHost::nativeCall() {
   if (!nativeCallAllowed(natives_, isInScript())) return refusedCallResult();
+  if (++scriptCalls.count >= scriptCalls.mark &&
+      scriptCalls.atMark(natives_, pendingCall.hash) != CallsWithoutWait::Verdict::call)
+    stopScript(); // the run failed, or was interrupted: either way it ends with this frame
   // A call the script made may already have been refused on the short way.
   std::uint64_t* result = natives_.failed() ? nullptr : natives_.call(pendingCall);
   if (!result) stopScript();
@@ -180,8 +187,11 @@ void nativeInit(std::uint64_t hash) {
 }
 void nativePush64(std::uint64_t slot) { pendingCall.push(slot); }
 std::uint64_t* nativeCall() {
-  if (const NativePlace* place = NativeDispatcher::knownNative(*scriptNatives, pendingCall))
+  if (const NativePlace* place = NativeDispatcher::knownNative(*scriptNatives, pendingCall);
+      place && scriptCalls.count + 1 < scriptCalls.mark) {
+    ++scriptCalls.count;
     return NativeDispatcher::answer(*place, *scriptWorld, pendingCall);
+  }
   return currentHost ? currentHost->nativeCall() : refusedCallResult();
 }
 std::uint32_t GetTickCount() { return currentHost ? currentHost->tickCount() : idleTick.load(); }

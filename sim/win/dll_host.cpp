@@ -255,6 +255,7 @@ bool DllHost::runFrame() {
   NativeDispatcher& natives = hook_->natives();
   natives.frame = frame_;
   natives.tick = static_cast<std::uint32_t>(clock);
+  natives.interrupted = runInterrupted;
   const bool ok = hook_->runFrame(options_.frameMs / 1000.0, static_cast<std::uint32_t>(clock));
   ++frame_;
   return ok;

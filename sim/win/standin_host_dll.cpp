@@ -46,6 +46,7 @@ struct Script {
   LPVOID fiber = nullptr;
   bool stopped = false; // misused the hook or returned: never resumed again
   std::optional<std::uint32_t> wake; // the clock its wait ends at (see script_wait.h)
+  CallsWithoutWait calls;            // its native calls since it was last resumed
 };
 
 class Host final : public StandInHostDll {
@@ -119,6 +120,7 @@ bool Host::runFrame(double seconds, std::uint32_t tick) {
       return false;
     }
     current_ = &script;
+    script.calls.resumed();
     SwitchToFiber(script.fiber);
     current_ = nullptr;
   }
@@ -177,6 +179,10 @@ void Host::nativeInit(std::uint64_t hash) {
 
 std::uint64_t* Host::nativeCall() {
   if (!nativeCallAllowed(*natives_, current_ != nullptr)) return refusedCallResult();
+  CallsWithoutWait& calls = current_->calls;
+  if (++calls.count >= calls.mark &&
+      calls.atMark(*natives_, call_.hash) != CallsWithoutWait::Verdict::call)
+    stopScript(); // the run failed, or was interrupted: either way it ends with this frame
   std::uint64_t* result = natives_->call(call_);
   if (!result) stopScript();
   return result;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,10 +79,8 @@ const char* const dayLong = "duration = 86400\n[[event]]\nat = 0\nkeyTap = \"F5\
                             "[[expect]]\nat = 0.5\nmodActive = true\n"
                             "[[expect]]\nat = 80000\nmodActive = true\n";
 
-void expectEndedWhole(const Outcome& outcome, int code, const std::string& csv,
-                      const std::string& junit) {
-  EXPECT_EQ(outcome.exitCode, code) << outcome.output;
-  EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
+// A CSV file of whole rows, each of the header's columns.
+void expectWholeRows(const std::string& csv) {
   const std::string rows = CliTest::read(csv);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back(), '\n');
@@ -91,6 +90,13 @@ void expectEndedWhole(const Outcome& outcome, int code, const std::string& csv,
   const auto columns = [](const std::string& row) { return std::count(row.begin(), row.end(), ','); };
   while (std::getline(lines, line))
     ASSERT_EQ(columns(line), columns(header)) << line;
+}
+
+void expectEndedWhole(const Outcome& outcome, int code, const std::string& csv,
+                      const std::string& junit) {
+  EXPECT_EQ(outcome.exitCode, code) << outcome.output;
+  EXPECT_NE(outcome.output.find("\ninterrupted at "), std::string::npos) << outcome.output;
+  expectWholeRows(csv);
   const std::string xml = CliTest::read(junit);
   EXPECT_NE(xml.find("<skipped message=\"not reached: the run was interrupted before it\"/>"),
             std::string::npos)
@@ -560,4 +566,155 @@ TEST_F(CliTest, WindowsRunsRefuseBadInputBeforeWineStarts) {
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
     EXPECT_FALSE(fs::exists(prefix)) << c.arguments << ": Wine was started";
   }
+}
+
+namespace {
+
+// A drive whose quillon.ini goes at 0.5 s, after which the spinning plug-in
+// (tests/fixtures/spinning_plugin.cpp) spins, and every file a run writes about it.
+const char* const spinDrive = "duration = 10\nini = \"[CONFIGURATION]\\n\"\n"
+                              "[[event]]\nat = 0.5\nremoveIni = true\n"
+                              "[[expect]]\nat = 5\nmodActive = false\n";
+const std::vector<std::string> everyFile{"--trace",  "calls.jsonl",  "--csv",   "frames.csv",
+                                         "--events", "events.jsonl", "--junit", "results.xml",
+                                         "--report", "report.html"};
+const char* const boundReached =
+    "at 0.517 s (frame 31) the plug-in stopped: the script came to 100000 native calls in one "
+    "frame without a wait: a loop that never calls scriptWait";
+
+// The line that says why the plug-in stopped, empty when none does.
+std::string stopLine(const std::string& output) {
+  const std::size_t at = output.find("the plug-in stopped: ");
+  if (at == std::string::npos) return {};
+  const std::size_t start = output.rfind('\n', at) + 1; // npos + 1: the first line
+  return output.substr(start, output.find('\n', at) - start);
+}
+
+// The largest resident memory of any program this test has run to its end, in MB.
+long largestChildMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// Each file of everyFile in the folder is whole: JSON lines each a whole object, whole CSV rows,
+// the JUnit file and the page to their last line.
+void expectEveryFileWhole(const fs::path& dir) {
+  for (const char* name : {"calls.jsonl", "events.jsonl"}) {
+    const std::string text = CliTest::read((dir / name).string());
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_EQ(text.back(), '\n') << name;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      ASSERT_TRUE(line.starts_with("{") && line.ends_with("}")) << name << ": " << line;
+  }
+  expectWholeRows((dir / "frames.csv").string());
+  EXPECT_TRUE(CliTest::read((dir / "results.xml").string()).ends_with("</testsuites>\n"));
+  EXPECT_TRUE(CliTest::read((dir / "report.html").string()).ends_with("</html>\n"));
+}
+
+} // namespace
+
+// A plug-in whose loop never waits ends its run at the bound on one frame's native calls, as a
+// misuse of the host: exit 1, the frame and the last natives named, every file whole, and the
+// memory small (before the bound the run grew by 100 MB a second and never ended).
+TEST_F(CliTest, ASpinningPlugInEndsItsRunAtTheBound) {
+  file("spin.toml", spinDrive);
+  std::vector<std::string> words{"timeout",        "-s",  "KILL",     "120",
+                                 QUILLON_SIM_PATH, "run", "--plugin", QUILLON_SPINNING_PLUGIN_PATH,
+                                 "spin.toml"};
+  words.insert(words.end(), everyFile.begin(), everyFile.end());
+  std::string command = "cd '" + dir_.string() + "' &&";
+  for (const std::string& word : words)
+    command += " '" + word + "'";
+  const Outcome outcome = runShell(command);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+  const std::string line = stopLine(outcome.output);
+  EXPECT_NE(line.find(boundReached), std::string::npos) << outcome.output;
+  // The last eight natives called, by name: the text the loop draws, over and over.
+  const std::size_t named = std::min(line.find("the last natives it called: "), line.size());
+  EXPECT_EQ(std::count(line.begin() + named, line.end(), ','), 7) << line;
+  EXPECT_NE(line.find("SET_TEXT_", named), std::string::npos) << line;
+  expectEveryFileWhole(dir_);
+  EXPECT_LT(largestChildMegabytes(), 150);
+}
+
+// Ctrl+C and SIGTERM end a run whose plug-in spins, in the frame it spins in, with the exit code
+// and files of any interrupted run.
+TEST_F(CliTest, ASpinningPlugInsRunEndsOnCtrlCAndSigterm) {
+  file("spin.toml", spinDrive);
+  setenv("QUILLON_SPIN_PAUSE_MS", "5", 1); // the bound is a minute away
+  for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    std::vector<std::string> words{QUILLON_SIM_PATH, "run", "--plugin",
+                                   QUILLON_SPINNING_PLUGIN_PATH, "spin.toml"};
+    words.insert(words.end(), everyFile.begin(), everyFile.end());
+    const Outcome outcome = interruptCommand(words, signal, dir_, "spinning\n");
+    expectEndedWhole(outcome, code, (dir_ / "frames.csv").string(),
+                     (dir_ / "results.xml").string());
+    EXPECT_NE(outcome.output.find("\ninterrupted at 0.517 s (frame 31)\n"), std::string::npos)
+        << outcome.output;
+    expectEveryFileWhole(dir_);
+  }
+  unsetenv("QUILLON_SPIN_PAUSE_MS");
+}
+
+// The DLL's runs of a spinning plug-in end at the bound as the Linux build's do, with its very
+// message, every file whole and the memory small, through run --windows and quillon-sim.exe under
+// Wine. Run by the windows preset, which names the .exe, Wine and the spinning .asi; skipped
+// elsewhere.
+TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndAtTheBoundAlike) {
+  const char* exe = std::getenv("QUILLON_SIM_EXE");
+  const char* wine = std::getenv("QUILLON_WINE");
+  const char* asi = std::getenv("QUILLON_SPINNING_ASI");
+  if (!exe || !wine || !asi)
+    GTEST_SKIP() << "needs QUILLON_SIM_EXE, QUILLON_WINE, QUILLON_SPINNING_ASI";
+  file("spin.toml", spinDrive);
+  const std::string linuxSays = stopLine(
+      run("run --plugin " + std::string(QUILLON_SPINNING_PLUGIN_PATH) + " spin.toml", dir_).output);
+  ASSERT_NE(linuxSays.find(boundReached), std::string::npos) << linuxSays;
+  const std::string files = " --trace calls.jsonl --csv frames.csv --events events.jsonl "
+                            "--junit results.xml --report report.html";
+  for (const std::string& how :
+       {"timeout -s KILL 240 " + std::string(QUILLON_SIM_PATH) + " run --windows",
+        "timeout -s KILL 240 " + std::string(wine) + " " + exe + " run"}) {
+    SCOPED_TRACE(how);
+    const Outcome outcome = runShell("cd '" + dir_.string() + "' && " + how + " --plugin " + asi +
+                                     " spin.toml" + files);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_EQ(stopLine(outcome.output), linuxSays) << outcome.output;
+    expectEveryFileWhole(dir_);
+  }
+  EXPECT_LT(largestChildMegabytes(), 400);
+}
+
+// Ctrl+C and SIGTERM end the DLL's run of a spinning plug-in as they end the Linux build's:
+// through run --windows (which passes either on as Ctrl+C) and quillon-sim.exe under Wine itself.
+// Run by the windows preset; skipped elsewhere.
+TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndOnCtrlCAndSigterm) {
+  const char* exe = std::getenv("QUILLON_SIM_EXE");
+  const char* wine = std::getenv("QUILLON_WINE");
+  const char* asi = std::getenv("QUILLON_SPINNING_ASI");
+  if (!exe || !wine || !asi)
+    GTEST_SKIP() << "needs QUILLON_SIM_EXE, QUILLON_WINE, QUILLON_SPINNING_ASI";
+  file("spin.toml", spinDrive);
+  setenv("QUILLON_SPIN_PAUSE_MS", "5", 1); // the bound is a minute away
+  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
+  const std::vector<std::string> viaWine{wine, exe, "run"};
+  const struct {
+    const std::vector<std::string>& command;
+    int signal, code;
+  } cases[] = {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + std::to_string(c.signal));
+    std::vector<std::string> words = c.command;
+    words.insert(words.end(), {"--plugin", asi, "spin.toml"});
+    words.insert(words.end(), everyFile.begin(), everyFile.end());
+    const Outcome outcome = interruptCommand(words, c.signal, dir_, "spinning\n");
+    expectEndedWhole(outcome, c.code, (dir_ / "frames.csv").string(),
+                     (dir_ / "results.xml").string());
+    EXPECT_NE(outcome.output.find("\ninterrupted at 0.517 s (frame 31)\n"), std::string::npos)
+        << outcome.output;
+    expectEveryFileWhole(dir_);
+  }
+  unsetenv("QUILLON_SPIN_PAUSE_MS");
 }

@@ -74,6 +74,14 @@ const Explained explained[] = {
       "76 boost: boosting for 0.83 s: 50 steps, reserve 100.0 -> 0.0",
       "126 refused: boost held (Shift+W) but refused for 1.90 s: reserve empty"},
      {"held at maxVel"}},
+    // Held on the pad, the empty reserve refills a step every 12 passes: the pass a refill lands
+    // in was refused on the reserve the boost update saw, before the refill, and the next steps.
+    {"RefillsBetweenRefusals",
+     drive(fullIni, "[[event]]\nat = 1.0\ncontrolDown = 191\n"),
+     {"76 boost: boosting for 0.90 s: 54 steps, reserve 100.0 -> 0.0",
+      "137 refused: boost held (the pad's A) but refused for 0.18 s: reserve empty",
+      "148 boost: boosting for 0.02 s: 1 step, reserve 2.0 -> 0.0"},
+     {"no check after"}},
     {"InTheAirThenNotOnAllWheels",
      drive(fullIni, "[[event]]\nat = 1.5\ninAir = true\n[[event]]\nat = 2.0\ninAir = false\n"
                     "onAllWheels = false\n[[event]]\nat = 1.5\nkeyDown = [\"SHIFT\", \"W\"]\n"

@@ -69,12 +69,13 @@ public:
                    false,
                    {{"key", std::to_string(key)}, {"ms", std::to_string(sample_.tick - since)}}});
   }
-  // The player holds what boosts, by the settings the plug-in has: the keys, or the pad's 191.
-  bool boostHeld() const {
+  // What the player holds that boosts, by the settings the plug-in has as the frame begins: the
+  // keys, the pad's 191.
+  BoostInput boostHeld() const {
     const bool useW = sample_.settings ? sample_.settings->useWKey : Settings{}.useWKey;
     const auto& pad = world_.controlsHeld;
-    return (events_.isHeld(keyShift) && (!useW || events_.isHeld(keyW))) ||
-           std::find(pad.begin(), pad.end(), 191) != pad.end();
+    return {events_.isHeld(keyShift) && (!useW || events_.isHeld(keyW)),
+            std::find(pad.begin(), pad.end(), 191) != pad.end()};
   }
   bool act(const ScenarioEvent& event) {
     if (!started_ || stopped_) return false;
@@ -114,6 +115,7 @@ private:
   std::uint64_t frame_ = 0;
   std::size_t nextEvent_ = 0;
   bool started_ = false, stopped_ = false, finished_ = false;
+  bool logAlways_ = false; // every frame's calls are logged, not only those the timeline needs
   PluginFrame sample_;
   PluginState state_; // the loaded plug-in's globals
 };
@@ -212,7 +214,7 @@ bool ScenarioRun::Impl::start() {
   if (!result_.setupError.empty()) return stopUnless(false);
   setUpWorld();
   if (!bindPlugin()) return stopUnless(false);
-  host_->natives().logging = options_.recordCalls || expectsCalls(scenario_);
+  logAlways_ = options_.recordCalls || expectsCalls(scenario_);
   result_.summary.expectations = static_cast<int>(scenario_.expectations.size());
   timeline_.add(startEntry());
   return true;
@@ -230,6 +232,9 @@ bool ScenarioRun::Impl::step() {
   }
   std::optional<float> speedAtStart;
   if (const SimVehicle* v = world_.playerVehicle()) speedAtStart = v->speed;
+  // The timeline explains a held boost from the frame's calls: they are logged for it too.
+  const BoostInput held = boostHeld();
+  host_->natives().logging = logAlways_ || timeline_.wantsCalls(held);
   if (!host_->runFrame()) {
     result_.pluginError = "at " + formatSeconds(scenario_.timeOf(frame_)) + " s (frame " +
                           std::to_string(frame_) + ") the plug-in stopped: " + host_->error();
@@ -245,7 +250,7 @@ bool ScenarioRun::Impl::step() {
   if (options_.observer) options_.observer->onFrame(sample_, world_, calls);
   checker_.onFrame(sample_, world_, calls);
   noteMissedRelease(messageTick);
-  timeline_.onFrame(sample_, world_, boostHeld());
+  timeline_.onFrame(sample_, world_, calls, held);
   host_->natives().log.clear();
   if (options_.keepHistory) result_.samples.push_back(sample_);
   ++frame_;

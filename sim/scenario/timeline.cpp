@@ -1,6 +1,7 @@
 // sim/scenario/timeline.cpp - turns frame records into a short story of what the plug-in did.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
@@ -28,29 +29,114 @@ TimelineEntry entry(double time, std::uint64_t frame, const char* kind, std::str
   return {time, frame, kind, std::move(text), false, {}};
 }
 
-constexpr const char* aboveMaxVel = "above maxVel";
+bool answeredTrue(const CallRecord& call) { return fromSlot<bool>(call.result); }
 
-// Why a boost the player holds gets no step this frame, as the plug-in's own tests decide it;
-// empty when it got one, is not held, or is no boost at all (off, on foot, dead).
-std::string refusal(const PluginFrame& s, const World& world, bool boostHeld) {
-  const SimVehicle* v = world.playerVehicle();
-  if (!boostHeld || !s.modActive || s.boostSteps > 0 || !v || world.playerDead) return {};
-  // The plug-in's loop does not come round while it posts its banner or shows the missing
-  // file's message.
-  if (!s.banner.empty()) return "the banner is up, and the plug-in's loop waits for it to end";
-  if (!s.settingsFileFound)
-    return "quillon.ini is missing: the plug-in's loop shows its message for a second at a time";
-  const Settings settings = s.settings.value_or(Settings{});
-  if (!settings.allVehicles && v->kind != VehicleKind::Car && v->kind != VehicleKind::Bike)
-    return std::string("in a ") + vehicleKindName(v->kind) + ", which allVehicles=0 leaves out";
-  const float speed = s.speedAtStart.value_or(v->speed);
-  if (!(s.boostLevel > 1.0f)) return "reserve empty";
-  if (!(speed > 1.0f)) return "standing still";
-  if (v->inAir) return "in the air";
-  if (!v->onAllWheels) return "not on all wheels";
-  if (settings.maxVel < speed * 3.6f)
-    return std::string(aboveMaxVel) + " (" + generalText(settings.maxVel) + " km/h)";
-  return {};
+// One trigger's part of the boost update: what it asked the game, and whether a step came.
+struct TriggerPart {
+  std::optional<bool> pressed;            // the pad's IS_CONTROL_PRESSED(0, 191)
+  std::optional<bool> inAir, onAllWheels; // IS_ENTITY_IN_AIR, IS_VEHICLE_ON_ALL_WHEELS
+  bool stepped = false;                   // SET_VEHICLE_FORWARD_SPEED
+};
+
+// The plug-in's boost update as one frame's native calls show it. It opens the frame's calls
+// with PLAYER_PED_ID; each check before the triggers can end it on one answer; then it reads the
+// speed, and the keyboard's part runs up to the pad's IS_CONTROL_PRESSED(0, 191), the pad's
+// part after it (nothing later in the pass asks the air, the wheels or sets the speed).
+struct UpdateSeen {
+  bool ran = false;
+  std::string stoppedEarly;   // the check before the triggers that ended it, in words
+  std::optional<float> speed; // GET_ENTITY_SPEED's answer to it, m/s
+  TriggerPart keys, pad;
+};
+
+std::string excludedKind(Native id) {
+  switch (id) {
+  case Native::IS_PED_IN_ANY_PLANE: return vehicleKindName(VehicleKind::Plane);
+  case Native::IS_PED_IN_ANY_HELI: return vehicleKindName(VehicleKind::Heli);
+  case Native::IS_PED_IN_ANY_BOAT: return vehicleKindName(VehicleKind::Boat);
+  case Native::IS_PED_IN_ANY_TRAIN: return vehicleKindName(VehicleKind::Train);
+  default: return {};
+  }
+}
+
+UpdateSeen readUpdate(const std::vector<CallRecord>& calls, const PluginFrame& sample) {
+  UpdateSeen seen;
+  if (calls.empty() || calls[0].native->id != Native::PLAYER_PED_ID) return seen;
+  seen.ran = true;
+  std::size_t at = 1;
+  const auto next = [&](Native id) -> const CallRecord* {
+    return at < calls.size() && calls[at].native->id == id ? &calls[at++] : nullptr;
+  };
+  const auto stop = [&](std::string why) {
+    seen.stoppedEarly = std::move(why);
+    return seen;
+  };
+  const CallRecord* exists = next(Native::DOES_ENTITY_EXIST);
+  if (!exists) return stop("switched off");
+  if (!answeredTrue(*exists)) return stop("the player does not exist");
+  const CallRecord* dead = next(Native::IS_PLAYER_DEAD);
+  if (!dead || answeredTrue(*dead)) return stop("the player is dead");
+  next(Native::GET_PLAYERS_LAST_VEHICLE);
+  const CallRecord* inVehicle = next(Native::IS_PED_IN_VEHICLE);
+  if (!inVehicle || !answeredTrue(*inVehicle))
+    return stop(sample.speed ? "not in the vehicle it last drove" : "on foot");
+  for (; at < calls.size() && !excludedKind(calls[at].native->id).empty(); ++at)
+    if (answeredTrue(calls[at]))
+      return stop("in a " + excludedKind(calls[at].native->id) + ", which allVehicles=0 leaves out");
+  next(Native::GET_VEHICLE_PED_IS_USING);
+  const CallRecord* speed = next(Native::GET_ENTITY_SPEED);
+  if (!speed) return stop("its calls end before it reads the speed");
+  seen.speed = fromSlot<float>(speed->result);
+  TriggerPart* part = &seen.keys;
+  for (; at < calls.size(); ++at) {
+    const CallRecord& call = calls[at];
+    switch (call.native->id) {
+    case Native::IS_CONTROL_PRESSED:
+      if (part == &seen.keys && fromSlot<std::int32_t>(call.args[1]) == 191) {
+        part = &seen.pad;
+        part->pressed = answeredTrue(call);
+      }
+      break;
+    case Native::IS_ENTITY_IN_AIR: part->inAir = answeredTrue(call); break;
+    case Native::IS_VEHICLE_ON_ALL_WHEELS: part->onAllWheels = answeredTrue(call); break;
+    case Native::SET_VEHICLE_FORWARD_SPEED: part->stepped = true; break;
+    default: break;
+    }
+  }
+  return seen;
+}
+
+std::string maxVelText(float maxVel) { return "above maxVel (" + generalText(maxVel) + " km/h)"; }
+
+// Where one trigger's part stopped, from the last check it asked: after the wheels only maxVel
+// is left; when it asked nothing, the reserve and the speed it read, or (the keyboard) it did
+// not take the keys as held.
+std::string triggerStop(const TriggerPart& part, bool pad, float speed, float reserve,
+                        const Settings& settings, bool& atMaxVel) {
+  atMaxVel = false;
+  if (pad && !part.pressed) return "the pad's A was not asked about";
+  if (pad && !*part.pressed) return "the game says the pad's A is not pressed";
+  if (part.inAir.value_or(false)) return "in the air";
+  if (part.onAllWheels && !*part.onAllWheels) return "not on all wheels";
+  if (part.onAllWheels) {
+    atMaxVel = settings.maxVel < speed * 3.6f;
+    if (atMaxVel) return maxVelText(settings.maxVel);
+    return "no step though the game passed every check it asked (maxVel " +
+           generalText(settings.maxVel) + " km/h, at " + formatKmh(speed) + " km/h)";
+  }
+  std::string facts;
+  if (!(reserve > 1.0f)) facts = "reserve empty";
+  if (!(speed > 1.0f)) facts += std::string(facts.empty() ? "" : " and ") + "standing still";
+  if (!facts.empty()) return facts;
+  return pad ? "no check after the pad's A was pressed"
+             : std::string("the plug-in does not take ") + boostKeysText(settings.useWKey) +
+                   " as held";
+}
+
+std::string triggersText(BoostInput input, const Settings& settings) {
+  const std::string keys = boostKeysText(settings.useWKey);
+  if (input.keys && input.pad) return keys + " and the pad's A";
+  return input.keys ? keys : "the pad's A";
 }
 
 } // namespace
@@ -127,46 +213,149 @@ void TimelineTracker::closeBoost() {
                  {"usedUp", jsonBool(usedUp)}};
   if (boost_.framesAtMaxVel)
     line.fields.push_back({"framesAtMaxVel", std::to_string(boost_.framesAtMaxVel)});
+  line.fields.push_back({"frames", std::to_string(boost_.lastFrame - boost_.startFrame + 1)});
   add(std::move(line));
+  // Frames at maxVel after the last step are a refusal of their own.
+  if (boost_.atMaxVel.open) refusal_ = std::exchange(boost_.atMaxVel, {});
+}
+
+bool TimelineTracker::RefusalSpan::sameSpan(const FrameWhy& why) const {
+  return open && loop == why.loop && input.keys == why.input.keys &&
+         input.pad == why.input.pad && (loop != Loop::None || cause == why.cause);
+}
+
+void TimelineTracker::RefusalSpan::add(const FrameWhy& why, const PluginFrame& sample) {
+  if (!sameSpan(why)) {
+    *this = {true, why.loop, why.cause, {}, why.input, sample.time, sample.time, sample.frame,
+             sample.frame};
+  }
+  lastTime = sample.time;
+  lastFrame = sample.frame;
+  if (loop != Loop::None && !why.cause.empty() &&
+      std::find(causes.begin(), causes.end(), why.cause) == causes.end())
+    causes.push_back(why.cause);
 }
 
 void TimelineTracker::closeRefusal() {
   if (!refusal_.open) return;
   refusal_.open = false;
   const double seconds = refusal_.lastTime - refusal_.start + scenario_.frameMs / 1000.0;
+  std::string reason;
+  std::string ran; // where the boost updates the loop let through stopped
+  for (const std::string& cause : refusal_.causes)
+    ran += (ran.empty() ? "" : " or ") + cause;
+  switch (refusal_.loop) {
+  case Loop::None: reason = refusal_.cause; break;
+  case Loop::Banner:
+    reason = "the banner is up: the plug-in's loop posts it for a second, and neither that loop "
+             "nor the pass that ends it runs the boost update";
+    break;
+  case Loop::MissingFile:
+    reason = "quillon.ini is missing: the plug-in's loop shows its message a second at a time "
+             "and runs no boost update meanwhile" +
+             (ran.empty() ? std::string() : "; the boost update it ran between refused: " + ran);
+    break;
+  case Loop::Other: reason = "the plug-in's pass ran no boost update"; break;
+  }
+  const Settings settings = previous_.settings.value_or(Settings{});
   TimelineEntry line = entry(refusal_.start, refusal_.startFrame, "refused",
-                             "boost held but refused for " + fixedText(seconds, 2) +
-                                 " s: " + refusal_.reason);
-  line.fields = {{"reason", jsonString(refusal_.reason)}, {"seconds", fixedText(seconds, 3)}};
+                             "boost held (" + triggersText(refusal_.input, settings) +
+                                 ") but refused for " + fixedText(seconds, 2) + " s: " + reason);
+  line.fields = {{"reason", jsonString(reason)},
+                 {"seconds", fixedText(seconds, 3)},
+                 {"frames", std::to_string(refusal_.lastFrame - refusal_.startFrame + 1)},
+                 {"keys", jsonBool(refusal_.input.keys)},
+                 {"pad", jsonBool(refusal_.input.pad)}};
   add(std::move(line));
 }
 
-// Boost spans, and spans of a boost held and refused; a boost that goes on past maxVel's
-// refusals (the speed hovering at it) stays one span.
-void TimelineTracker::trackBoost(const PluginFrame& sample, const World& world, bool boostHeld) {
+// Why a boost held in this frame, while the plug-in was on as it began, got no step: from the
+// frame's calls (did the boost update run, which of its checks did it ask, what did the game
+// answer) and the plug-in's globals (its reserve and settings as the frame began; whether its
+// last look found quillon.ini).
+TimelineTracker::FrameWhy TimelineTracker::explain(const PluginFrame& sample,
+                                                   const std::vector<CallRecord>& calls,
+                                                   BoostInput input) const {
+  FrameWhy why;
+  why.input = input;
+  const UpdateSeen seen = readUpdate(calls, sample);
+  const bool fileMissing = !previous_.settingsFileFound;
+  if (!seen.ran) {
+    const bool posting = std::any_of(calls.begin(), calls.end(), [](const CallRecord& call) {
+      return call.native->id == Native::BEGIN_TEXT_COMMAND_THEFEED_POST;
+    });
+    // No call at all: the pass that ends a loop only looks for the file.
+    if (posting || (calls.empty() && !previous_.banner.empty()))
+      why.loop = Loop::Banner;
+    else if (fileMissing)
+      why.loop = Loop::MissingFile;
+    else
+      why.loop = Loop::Other;
+    return why;
+  }
+  if (fileMissing) why.loop = Loop::MissingFile; // its message follows the update in this pass
+  if (!seen.stoppedEarly.empty()) {
+    why.cause = seen.stoppedEarly;
+    return why;
+  }
+  const Settings settings = previous_.settings.value_or(Settings{});
+  bool keysAtMaxVel = true, padAtMaxVel = true;
+  const std::string keys =
+      input.keys ? triggerStop(seen.keys, false, *seen.speed, previous_.boostLevel, settings,
+                               keysAtMaxVel)
+                 : "";
+  const std::string pad =
+      input.pad ? triggerStop(seen.pad, true, *seen.speed, previous_.boostLevel, settings,
+                              padAtMaxVel)
+                : "";
+  why.atMaxVel = why.loop == Loop::None && keysAtMaxVel && padAtMaxVel;
+  if (!input.pad || keys == pad)
+    why.cause = keys;
+  else if (!input.keys)
+    why.cause = pad;
+  else
+    why.cause = std::string(boostKeysText(settings.useWKey)) + ": " + keys + "; the pad's A: " + pad;
+  return why;
+}
+
+// Boost spans run from their first step to their last; frames between steps refused only for
+// being above maxVel (the speed hovering at it) keep one span. Every other frame of a boost held
+// while the plug-in is on and given no step is in one span of refusal.
+void TimelineTracker::trackBoost(const PluginFrame& sample, const std::vector<CallRecord>& calls,
+                                 BoostInput input) {
   const PluginFrame& before = havePrevious_ ? previous_ : sample;
-  const std::string why = refusal(sample, world, boostHeld);
   if (sample.boostSteps > 0) {
-    closeRefusal();
-    if (!boost_.open)
-      boost_ = {true, sample.time,         sample.time, sample.frame, 0, before.boostLevel,
-                0,    sample.speedAtStart, {},          0};
+    if (boost_.open && boost_.atMaxVel.open) {
+      boost_.framesAtMaxVel += boost_.atMaxVel.lastFrame - boost_.atMaxVel.startFrame + 1;
+      boost_.atMaxVel = {};
+    }
+    if (!boost_.open) {
+      closeRefusal();
+      boost_ = {true,          sample.time, sample.time, sample.frame, sample.frame, 0,
+                before.boostLevel, 0,       sample.speedAtStart, {},   0,            {}};
+    }
     boost_.steps += sample.boostSteps;
     boost_.lastTime = sample.time;
+    boost_.lastFrame = sample.frame;
     boost_.reserveAfter = sample.boostLevel;
     boost_.speedAfter = sample.speed;
     return;
   }
-  if (boost_.open && why.starts_with(aboveMaxVel)) {
-    ++boost_.framesAtMaxVel;
-    boost_.lastTime = sample.time;
+  if (!havePrevious_ || !wantsCalls(input)) {
+    closeBoost();
+    closeRefusal();
     return;
   }
-  closeBoost();
-  if (refusal_.open && refusal_.reason != why) closeRefusal();
-  if (why.empty()) return;
-  if (!refusal_.open) refusal_ = {true, why, sample.time, sample.time, sample.frame};
-  refusal_.lastTime = sample.time;
+  const FrameWhy why = explain(sample, calls, input);
+  if (boost_.open) {
+    if (why.atMaxVel && (!boost_.atMaxVel.open || boost_.atMaxVel.sameSpan(why))) {
+      boost_.atMaxVel.add(why, sample);
+      return;
+    }
+    closeBoost();
+  }
+  if (refusal_.open && !refusal_.sameSpan(why)) closeRefusal();
+  refusal_.add(why, sample);
 }
 
 // The gauge is placed in pixels from the top, so a short screen shows part of it or none: said
@@ -192,7 +381,8 @@ void TimelineTracker::checkGaugeOnScreen(const PluginFrame& sample, const World&
   add(std::move(line));
 }
 
-void TimelineTracker::onFrame(const PluginFrame& sample, const World& world, bool boostHeld) {
+void TimelineTracker::onFrame(const PluginFrame& sample, const World& world,
+                              const std::vector<CallRecord>& calls, BoostInput input) {
   checkGaugeOnScreen(sample, world);
   const PluginFrame& before = havePrevious_ ? previous_ : sample;
   auto iniLine = [&](const char* what, std::string text) {
@@ -235,7 +425,7 @@ void TimelineTracker::onFrame(const PluginFrame& sample, const World& world, boo
   trackText(status_, sample.statusText, sample, "status text");
   trackText(banner_, sample.banner, sample, "banner");
 
-  trackBoost(sample, world, boostHeld);
+  trackBoost(sample, calls, input);
   previous_ = sample;
   havePrevious_ = true;
 

@@ -79,7 +79,7 @@ struct Tracked {
 
 class Drive {
 public:
-  Drive(std::uint64_t seed) : random_(seed) {}
+  Drive(std::uint64_t seed, const RandomDriveOptions& options) : random_(seed), options_(options) {}
 
   std::string write() {
     writeTop();
@@ -101,6 +101,7 @@ private:
                                         8,           50,          250};
     frameMs_ = random_.pick(frames);
     duration_ = random_.chance(5) ? random_.between(30, 240) : random_.between(3, 30);
+    duration_ = options_.duration.value_or(duration_); // drawn all the same: the rest stays
     s_.duration = thousandths(duration_);
     s_.frameMs = thousandths(frameMs_);
     if (random_.chance(4))
@@ -297,6 +298,7 @@ private:
   }
 
   SeededRandom random_;
+  RandomDriveOptions options_;
   Tracked state_;
   Scenario s_;
   double frameMs_ = 0, duration_ = 0; // as drawn; the scenario's are to a thousandth
@@ -304,7 +306,9 @@ private:
 
 } // namespace
 
-std::string randomScenario(std::uint64_t seed) { return Drive(seed).write(); }
+std::string randomScenario(std::uint64_t seed, const RandomDriveOptions& options) {
+  return Drive(seed, options).write();
+}
 
 const std::vector<std::string>& oddMaxVelValues() {
   static const std::vector<std::string> values = {"0x12C",

@@ -3,6 +3,7 @@
 // Errors: nothing here fails.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,10 @@
 // A random drive: vehicles of every kind, keys, pad, getting in and out, dying, the file coming
 // and going with random settings. Every event makes sense where it stands (a key goes up only
 // while held, a car is entered only by a living player on foot...). The same seed, the same text.
-std::string randomScenario(std::uint64_t seed);
+struct RandomDriveOptions {
+  std::optional<double> duration; // seconds; drawn with the rest when unset
+};
+std::string randomScenario(std::uint64_t seed, const RandomDriveOptions& options = {});
 
 // A drive that reads the given settings and then uses them: switch on with each key it may name,
 // boost with Shift and W and the pad at rising speeds, and again after the file is gone.

@@ -1,6 +1,6 @@
 // The timeline's explanations of what the game would not show: a boost held and refused (and
-// why), a boost held at maxVel told once, the settings file's warnings at the pass that reads
-// it, and a tap a long frame hides.
+// why, for the keys and the pad), a boost held at maxVel told once and only between its steps,
+// the settings file's warnings at the pass that reads it, and a tap a long frame hides.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,41 +68,73 @@ TEST_P(TimelineExplainsTest, SaysWhatTheGameWouldNotShow) {
 const Explained explained[] = {
     {"ReserveEmpty",
      drive(fullIni, "[[event]]\nat = 1.0\nkeyDown = [\"SHIFT\", \"W\"]\n"),
-     {"60 refused: boost held but refused for 0.25 s: the banner is up",
+     {"60 refused: boost held (Shift+W) but refused for 0.27 s: the banner is up: the plug-in's "
+      "loop posts it for a second, and neither that loop nor the pass that ends it runs the "
+      "boost update",
       "76 boost: boosting for 0.83 s: 50 steps, reserve 100.0 -> 0.0",
-      "126 refused: boost held but refused for 1.90 s: reserve empty"},
+      "126 refused: boost held (Shift+W) but refused for 1.90 s: reserve empty"},
      {"held at maxVel"}},
+    // Held on the pad, the empty reserve refills a step every 12 passes: the pass a refill lands
+    // in was refused on the reserve the boost update saw, before the refill, and the next steps.
+    {"RefillsBetweenRefusals",
+     drive(fullIni, "[[event]]\nat = 1.0\ncontrolDown = 191\n"),
+     {"76 boost: boosting for 0.90 s: 54 steps, reserve 100.0 -> 0.0",
+      "137 refused: boost held (the pad's A) but refused for 0.18 s: reserve empty",
+      "148 boost: boosting for 0.02 s: 1 step, reserve 2.0 -> 0.0"},
+     {"no check after"}},
     {"InTheAirThenNotOnAllWheels",
      drive(fullIni, "[[event]]\nat = 1.5\ninAir = true\n[[event]]\nat = 2.0\ninAir = false\n"
                     "onAllWheels = false\n[[event]]\nat = 1.5\nkeyDown = [\"SHIFT\", \"W\"]\n"
                     "[[event]]\nat = 2.5\nkeyUp = [\"SHIFT\", \"W\"]\n"),
-     {"90 refused: boost held but refused for 0.50 s: in the air",
-      "120 refused: boost held but refused for 0.50 s: not on all wheels"},
+     {"90 refused: boost held (Shift+W) but refused for 0.50 s: in the air",
+      "120 refused: boost held (Shift+W) but refused for 0.50 s: not on all wheels"},
      {"boosting for"}},
     {"ABoatWithoutAllVehicles",
      drive(fullIni, "[[event]]\nat = 1.0\nswitchTo = \"dinghy\"\n[[event]]\nat = 1.5\n"
                     "controlDown = 191\n[[event]]\nat = 2.0\ncontrolUp = 191\n"),
-     {"90 refused: boost held but refused for 0.50 s: in a boat, which allVehicles=0 leaves out"},
+     {"90 refused: boost held (the pad's A) but refused for 0.50 s: in a boat, which "
+      "allVehicles=0 leaves out"},
      {"boosting for"}},
     {"StandingStill",
      drive(fullIni, "[[event]]\nat = 1.0\nspeed = 0\nthrottle = false\nbrake = true\n"
                     "[[event]]\nat = 1.5\nkeyDown = [\"SHIFT\", \"W\"]\n"
                     "[[event]]\nat = 2.0\nkeyUp = [\"SHIFT\", \"W\"]\n"),
-     {"90 refused: boost held but refused for 0.50 s: standing still"},
+     {"90 refused: boost held (Shift+W) but refused for 0.50 s: standing still"},
      {"boosting for"}},
     {"AboveMaxVelWithoutAStep",
      drive(fullIni, "[[event]]\nat = 1.0\nspeed = 90\ncruiseSpeed = 90\n[[event]]\nat = 1.5\n"
                     "keyDown = [\"SHIFT\", \"W\"]\n[[event]]\nat = 2.0\nkeyUp = [\"SHIFT\", \"W\"]\n"),
-     {"90 refused: boost held but refused for 0.50 s: above maxVel (300 km/h)"},
+     {"90 refused: boost held (Shift+W) but refused for 0.50 s: above maxVel (300 km/h)"},
      {"boosting for"}},
-    // Cruising at 300 km/h, each step goes past maxVel and the car slows back under it: one
-    // line for the whole boost, not one per step.
+    // Coasting at 300 km/h, each step takes the car past maxVel and it slows back under it: one
+    // line for the whole boost, not one per step, as long as its steps, and held at maxVel only
+    // between them; the frames above maxVel after the last step are a refusal.
     {"HeldAtMaxVelIsOneLine",
      drive("[CONFIGURATION]\nactivateKeyScript=F5\ninfiniteNitro=1\nmaxVel=300\nuseWKey=1\n",
-           "[[event]]\nat = 1.0\nspeed = 83.3\ncruiseSpeed = 83.3\n[[event]]\nat = 1.5\n"
+           "[[event]]\nat = 1.0\nspeed = 83.3\nthrottle = false\n[[event]]\nat = 1.5\n"
            "keyDown = [\"SHIFT\", \"W\"]\n[[event]]\nat = 3.0\nkeyUp = [\"SHIFT\", \"W\"]\n"),
-     {"90 boost: boosting for 1.50 s:", "held at maxVel in "},
-     {"refused", "boost: boosting for 0.02 s"}},
+     {"90 boost: boosting for 0.60 s: 2 steps, reserve 100.0 -> 100.0, 297 km/h -> 306 km/h, held "
+      "at maxVel in 34 frames between",
+      "126 refused: boost held (Shift+W) but refused for 0.90 s: above maxVel (300 km/h)"},
+     {"boost: boosting for 0.02 s"}},
+    // The file gone while maxVel is low: the loop of its message holds the boost update back,
+    // and the update it runs once a second refuses too. Both are said.
+    {"MissingFileAndLowMaxVel",
+     drive("[CONFIGURATION]\nactivateKeyScript=F5\nmaxVel=50\nuseWKey=1\n",
+           "[[event]]\nat = 1.5\nremoveIni = true\n[[event]]\nat = 1.6\n"
+           "keyDown = [\"SHIFT\", \"W\"]\n"),
+     {"quillon.ini gone",
+      "96 refused: boost held (Shift+W) but refused for 2.40 s: quillon.ini is missing: the "
+      "plug-in's loop shows its message a second at a time and runs no boost update meanwhile; "
+      "the boost update it ran between refused: above maxVel (50 km/h)"},
+     {"boosting for"}},
+    // Keys and pad held together, each refused for the same reason: both named.
+    {"KeysAndPadTogether",
+     drive(fullIni, "[[event]]\nat = 1.5\ninAir = true\nkeyDown = [\"SHIFT\", \"W\"]\n"
+                    "controlDown = 191\n[[event]]\nat = 2.0\nkeyUp = [\"SHIFT\", \"W\"]\n"),
+     {"90 refused: boost held (Shift+W and the pad's A) but refused for 0.50 s: in the air",
+      "120 refused: boost held (the pad's A) but refused for 2.00 s: in the air"},
+     {"boosting for"}},
     {"SettingsWarningsWhereTheFileIsRead",
      drive("[CONFIGURATION]\nactivateKeyScript=F5\nmaxVel=250 km/h\nuseWKey=1\n", ""),
      {"0 ini: quillon.ini read: key F5, maxVel 250 km/h",

@@ -50,8 +50,8 @@ test("compared: a bad second file, a page over an input, --compare without --rep
   fs.writeFileSync(path.join(work, "bad.jsonl"), lines.slice(0, 500).join("\n") + "\n");
   const cases = [
     [["report", "demo.jsonl", "bad.jsonl", "-o", "two.html"], /^bad\.jsonl:500: .*ends before the run's closing line/],
-    [["report", "demo.jsonl", "-o", "demo.jsonl"], /^quillon-sim: -o demo\.jsonl: the same file as demo\.jsonl, which is read/],
-    [["report", "bad.jsonl", "demo.jsonl", "-o", "./demo.jsonl"], /^quillon-sim: -o \.\/demo\.jsonl: the same file as demo\.jsonl/],
+    [["report", "demo.jsonl", "-o", "demo.jsonl"], /^quillon-sim: -o demo\.jsonl is the events file demo\.jsonl: an output never replaces a file the run reads/],
+    [["report", "bad.jsonl", "demo.jsonl", "-o", "./demo.jsonl"], /^quillon-sim: -o \.\/demo\.jsonl is the events file demo\.jsonl/],
     [["run", "--quiet", "--compare", "demo.jsonl"], /^quillon-sim: --compare demo\.jsonl: .*add --report FILE\.html/],
     [["run", "--quiet", "--report", "demo.jsonl", "--compare", "demo.jsonl"], /^quillon-sim: --report demo\.jsonl: the same file as demo\.jsonl/],
     [["run", "--quiet", "--events", "demo.jsonl", "--report", "r.html", "--compare", "demo.jsonl"], /^quillon-sim: --events demo\.jsonl: the same file/],

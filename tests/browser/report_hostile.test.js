@@ -152,7 +152,7 @@ for (const [index, text] of hostile.entries()) {
       }));
       assert.equal(seen.ran, undefined);
       assert.equal(seen.foreign, 0);
-      assert.equal(seen.scripts, 4);
+      assert.equal(seen.scripts, 5); // the data, a compared run's data, uPlot, the HUD, the page
       assert.equal(seen.styles, 2);
       // whole: the heading, the chart, every timeline line, the expectations and the frame
       assert.equal(seen.title, text + " - quillon-sim report");
@@ -167,7 +167,7 @@ for (const [index, text] of hostile.entries()) {
       assert.ok(seen.scenario.some(([name, value]) => name === "name" && value === text));
       assert.ok(seen.scenario.some(([name, value]) => name === "file" && value === scenario));
       // every line of the run as the events file has it, the texts the plug-in read among them
-      const said = lines.filter((l) => typeof l.time === "number").map((l) => l.time.toFixed(3).padStart(9) + "  " + l.text);
+      const said = lines.filter((l) => typeof l.time === "number").map((l) => (l.time.toFixed(3) + " s").padStart(10) + "  " + l.text);
       assert.deepEqual(seen.timeline, said);
       const timeline = seen.timeline.join("\n");
       for (const part of ["start: in " + text + " (car)", "switches to " + text + " (car)",

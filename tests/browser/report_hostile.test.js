@@ -190,14 +190,15 @@ test("a failed expectation leads to the frame it first failed in; its span stays
     assert.equal(failed.held, false);
     assert.match(failed.message, new RegExp("first at 4\\.200 s \\(frame " + failed.failFrame + "\\)"));
     assert.equal(failed.failFrame, 252); // the frame F5 switches it off in
-    const select = async (text) => {
-      const link = await page.evaluateHandle((t) =>
-        [...document.querySelectorAll("#expectations a")].find((a) => a.textContent.includes(t)), text);
+    const select = async (from) => {
+      const line = lines.find((l) => l.kind === "expect" && l.from === from).line;
+      const link = await page.evaluateHandle((n) =>
+        [...document.querySelectorAll("#expectations a")].find((a) => a.textContent.startsWith("line " + n + ",")), line);
       await link.asElement().click();
       return page.evaluate(() => window.quillonReport.frame());
     };
-    assert.equal(await select("4.000-5.000 s"), 252); // not its span's start, 240
-    assert.equal(await select("1.500-3.500 s"), 90); // a failure of the whole span: its start
+    assert.equal(await select(4), 252); // not its span's start, 240
+    assert.equal(await select(1.5), 90); // a failure of the whole span: its start
     // the expectations' lane still marks the failed one's whole span, 4 to 5 s
     const marks = await page.evaluate(() => {
       window.quillonReport.zoom(0, 6);
@@ -205,7 +206,8 @@ test("a failed expectation leads to the frame it first failed in; its span stays
     });
     const [left, right] = marks.plot;
     const x = (t) => left + (t / 6) * (right - left);
-    assert.ok(marks.marks.some(([lane, a, b]) => lane === 5 && Math.abs(a - x(4)) < 1 && Math.abs(b - x(5)) < 1),
+    const lane6 = 6; // after the vehicle's lane
+    assert.ok(marks.marks.some(([lane, a, b]) => lane === lane6 && Math.abs(a - x(4)) < 1 && Math.abs(b - x(5)) < 1),
               JSON.stringify(marks));
   } finally {
     await page.close();
@@ -234,7 +236,7 @@ test("an interrupted run's page counts what it did not decide as not reached, of
     const verdicts = await page.$$eval("#expectations a", (links) => links.map((a) => a.textContent.replace(/^.* - /, "")));
     assert.deepEqual(verdicts.map((v) => v.split(":")[0]), ["FAILED", "not reached", "not reached"]);
     const labels = await page.evaluate(() => { window.quillonReport.zoom(0, 6); return window.quillonReport.laneLabels(); });
-    assert.ok(labels.marks.filter(([lane]) => lane === 5).length === 3, JSON.stringify(labels));
+    assert.ok(labels.marks.filter(([lane]) => lane === 6).length === 3, JSON.stringify(labels));
   } finally {
     await page.close();
   }

@@ -49,7 +49,7 @@ test("search filters the timeline and the frame's calls, and marks the matches o
   assert.deepEqual(problems, []);
   const all = (await shownLines()).length;
   const cases = [ // query, lines kept, how each reads
-    ["kind:refused", 4, /boost held but refused/],
+    ["kind:refused", 4, /boost held .*but refused/],
     ["dinghy", 1, /dinghy/],
     ["KIND:action keys shift+w down", 4, /keys SHIFT\+W down/],
   ];

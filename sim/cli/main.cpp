@@ -22,9 +22,7 @@
 #include "sim/pics/pictures.h"
 #include "sim/report/page.h"
 #include "sim/scenario_file/scenario_file.h"
-#ifdef QUILLON_PLAY
 #include "sim/play/play.h"
-#endif
 #ifndef _WIN32
 #include "sim/cli/under_wine.h"
 #endif
@@ -261,12 +259,13 @@ int main(int argc, char** argv) {
                    "gives the answer; Wine and its prefix are found or made by quillon-sim");
 #endif
 
-#ifdef QUILLON_PLAY
   PlayCommand play;
+  bool noOpen = false;
   CLI::App* playApp = app.add_subcommand(
-      "play", "Drive the plug-in live in a window, from the scenario's starting world (the demo's "
-              "when none is given), in real time; the window lists the keys. Esc, closing the "
-              "window, Ctrl+C or SIGTERM end the drive. Exit 2 without a display.");
+      "play", "Drive the plug-in live from a browser page, from the scenario's starting world (the "
+              "demo's when none is given), in real time; the page lists the keys. The first line "
+              "printed is the page's address (127.0.0.1 only, with a token only that page has). "
+              "The page's end button, Esc, closing the page, Ctrl+C or SIGTERM end the drive.");
   playApp->add_option("scenario", play.scenarioPath, "Scenario file whose world to start from")
       ->type_name("SCENARIO.toml");
   playApp
@@ -284,7 +283,10 @@ int main(int argc, char** argv) {
                    std::string("The plug-in to load (default: ") + pluginFileName +
                        " beside quillon-sim)")
       ->type_name("PATH");
-#endif
+  playApp->add_option("--port", play.options.port, "The page's port on 127.0.0.1 (0: any free one)")
+      ->check(CLI::Range(0, 65535))
+      ->type_name("PORT");
+  playApp->add_flag("--no-open", noOpen, "Print the page's address without opening a browser");
 
   UserPath iniPath;
   bool json = false;
@@ -351,12 +353,11 @@ int main(int argc, char** argv) {
     if (run.plugin.empty()) run.plugin = defaultPluginPath();
     return runCommand(run);
   }
-#ifdef QUILLON_PLAY
   if (*playApp) {
     if (play.options.plugin.empty()) play.options.plugin = defaultPluginPath();
+    play.options.open = !noOpen;
     return playCommand(play, std::cout, std::cerr);
   }
-#endif
   if (*iniApp)
     return runIniCommand(iniPath, iniPlugin.empty() ? defaultPluginPath() : iniPlugin.fileText(), json,
                          std::cout, std::cerr);

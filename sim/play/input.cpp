@@ -1,5 +1,5 @@
-// sim/play/input.cpp - SDL key and pad events into keyboard messages, pad controls and world
-// changes, each as the scenario event a recording keeps.
+// sim/play/input.cpp - the page's keys and pad buttons into keyboard messages, pad controls and
+// world changes, each as the scenario event a recording keeps.
 #include "sim/play/input.h"
 
 #include <algorithm>
@@ -8,17 +8,17 @@
 #include "shippedIni.inc"
 
 const std::vector<WorldKey> worldKeys = {
-    {SDLK_w, "W", WorldAction::Throttle, "throttle"},
-    {SDLK_s, "S", WorldAction::Brake, "brake"},
-    {SDLK_f, "F", WorldAction::GetOutOrIn, "get out/in"},
-    {SDLK_v, "V", WorldAction::NextVehicle, "next vehicle"},
-    {SDLK_SPACE, "Space", WorldAction::Jump, "jump"},
-    {SDLK_k, "K", WorldAction::DieOrRespawn, "die/respawn"},
-    {SDLK_RIGHT, "\u2192", WorldAction::PadRight, "pad \u2192"},
-    {SDLK_RETURN, "Enter", WorldAction::PadA, "pad A"},
-    {SDLK_i, "I", WorldAction::Ini, "create/delete quillon.ini"},
-    {SDLK_p, "P", WorldAction::Pause, "pause"},
-    {SDLK_ESCAPE, "Esc", WorldAction::Quit, "end"},
+    {"W", "W", WorldAction::Throttle, "throttle"},
+    {"S", "S", WorldAction::Brake, "brake"},
+    {"F", "F", WorldAction::GetOutOrIn, "get out/in"},
+    {"V", "V", WorldAction::NextVehicle, "next vehicle"},
+    {"Space", "Space", WorldAction::Jump, "jump"},
+    {"K", "K", WorldAction::DieOrRespawn, "die/respawn"},
+    {"ArrowRight", "\u2192", WorldAction::PadRight, "pad \u2192"},
+    {"Enter", "Enter", WorldAction::PadA, "pad A"},
+    {"I", "I", WorldAction::Ini, "create/delete quillon.ini"},
+    {"P", "P", WorldAction::Pause, "pause"},
+    {"Escape", "Esc", WorldAction::Quit, "end"},
 };
 
 namespace {
@@ -36,28 +36,49 @@ const SimVehicle* vehicleOf(const World& world, std::int32_t handle) {
   return handle && found != world.vehicles.end() ? &*found : nullptr;
 }
 
-const WorldKey* worldKeyOf(SDL_Keycode key) {
+const WorldKey* worldKeyOf(const std::string& name) {
   const auto found = std::find_if(worldKeys.begin(), worldKeys.end(),
-                                  [&](const WorldKey& k) { return k.key == key; });
+                                  [&](const WorldKey& k) { return name == k.name; });
   return found == worldKeys.end() ? nullptr : &*found;
 }
 
+// "F5" -> 5 for names of the form PREFIX + a number in [low, high]; -1 otherwise.
+int numberAfter(const std::string& name, std::string_view prefix, int low, int high) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 2)
+    return -1;
+  int number = 0;
+  for (char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number >= low && number <= high ? number : -1;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 } // namespace
 
-std::uint32_t virtualKeyOf(const SDL_Keysym& key) {
-  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F12) return keyF1 + (key.sym - SDLK_F1);
-  if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9)
-    return keyNUMPAD1 + (key.scancode - SDL_SCANCODE_KP_1);
-  if (key.scancode == SDL_SCANCODE_KP_0) return keyNUMPAD0;
-  if (key.sym == SDLK_LSHIFT || key.sym == SDLK_RSHIFT) return keyShift;
-  if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
-  if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return '0' + (key.sym - SDLK_0);
+std::string keyNameOf(const PageKey& key) {
+  if (key.key.size() == 1 && isLetter(key.key[0]))
+    return std::string(1, static_cast<char>(key.key[0] & ~0x20));
+  if (key.code.size() == 4 && key.code.starts_with("Key") && isLetter(key.code[3]))
+    return key.code.substr(3); // a layout without Latin letters
+  return key.code;
+}
+
+std::uint32_t virtualKeyOf(const PageKey& key) {
+  const std::string name = keyNameOf(key);
+  if (const int f = numberAfter(name, "F", 1, 12); f > 0) return keyF1 + (f - 1);
+  if (const int n = numberAfter(name, "Numpad", 0, 9); n >= 0) return keyNUMPAD0 + n;
+  if (const int d = numberAfter(name, "Digit", 0, 9); d >= 0) return '0' + d;
+  if (name == "ShiftLeft" || name == "ShiftRight") return keyShift;
+  if (name.size() == 1 && isLetter(name[0])) return static_cast<std::uint32_t>(name[0]);
   return 0;
 }
 
 std::int32_t padControlOf(int button) {
-  if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) return 190;
-  if (button == SDL_CONTROLLER_BUTTON_A) return 191;
+  if (button == padButtonRight) return 190;
+  if (button == padButtonA) return 191;
   return -1;
 }
 
@@ -81,44 +102,23 @@ InputMapper InputMapper::forWorld(const Scenario& start) {
   return {std::move(vehicles), start.ini || start.iniFile, std::move(create)};
 }
 
-LiveInput InputMapper::translate(const SDL_Event& event, const World& world) {
-  LiveInput input;
-  switch (event.type) {
-  case SDL_QUIT:
-    input.kind = LiveInput::Kind::Quit;
-    break;
-  case SDL_KEYDOWN:
-  case SDL_KEYUP:
-    input = key(event.key, world);
-    break;
-  case SDL_CONTROLLERBUTTONDOWN:
-  case SDL_CONTROLLERBUTTONUP:
-    padButton(event.cbutton, event.type == SDL_CONTROLLERBUTTONDOWN, input);
-    break;
-  default:
-    break;
-  }
-  return input;
-}
-
-LiveInput InputMapper::key(const SDL_KeyboardEvent& key, const World& world) {
+LiveInput InputMapper::key(const PageKey& key, const World& world) {
   LiveInput input;
   ScenarioEvent& e = input.event;
-  const bool down = key.type == SDL_KEYDOWN;
-  const std::uint32_t code = virtualKeyOf(key.keysym);
-  const WorldKey* worldKey = worldKeyOf(key.keysym.sym);
-  if (down && key.repeat) { // the message only: the world acted on the first press
+  const std::uint32_t code = virtualKeyOf(key);
+  const WorldKey* worldKey = worldKeyOf(keyNameOf(key));
+  if (key.down && key.repeat) { // the message only: the world acted on the first press
     if (code) e.keysDown = {code};
     input.recorded = false;
   } else {
-    if (worldKey && worldAction(worldKey->action, down, world, e, input)) return input;
-    if (code) (down ? e.keysDown : e.keysUp) = {code};
+    if (worldKey && worldAction(worldKey->action, key.down, world, e, input)) return input;
+    if (code) (key.down ? e.keysDown : e.keysUp) = {code};
   }
   if (doesSomething(e)) input.kind = LiveInput::Kind::Event;
   return input;
 }
 
-// Fills in what a world key changes; true when the key belongs to the window, not the game.
+// Fills in what a world key changes; true when the key belongs to the page, not the game.
 bool InputMapper::worldAction(WorldAction action, bool down, const World& world, ScenarioEvent& e,
                               LiveInput& input) {
   const SimVehicle* using_ = vehicleOf(world, world.usingVehicle);
@@ -157,8 +157,8 @@ bool InputMapper::worldAction(WorldAction action, bool down, const World& world,
     break;
   case WorldAction::PadRight:
   case WorldAction::PadA: // as the pad would press it; the plug-in hears no key
-    (down ? e.controlsDown : e.controlsUp) = {padControlOf(
-        action == WorldAction::PadA ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_DPAD_RIGHT)};
+    (down ? e.controlsDown : e.controlsUp) = {
+        padControlOf(action == WorldAction::PadA ? padButtonA : padButtonRight)};
     input.kind = LiveInput::Kind::Event;
     return true;
   case WorldAction::Ini:
@@ -194,10 +194,11 @@ bool InputMapper::nextVehicle(const World& world, ScenarioEvent& e) const {
   return true;
 }
 
-void InputMapper::padButton(const SDL_ControllerButtonEvent& button, bool down,
-                            LiveInput& input) const {
-  const std::int32_t control = padControlOf(button.button);
-  if (control < 0) return;
+LiveInput InputMapper::padButton(int button, bool down) const {
+  LiveInput input;
+  const std::int32_t control = padControlOf(button);
+  if (control < 0) return input;
   (down ? input.event.controlsDown : input.event.controlsUp) = {control};
   input.kind = LiveInput::Kind::Event;
+  return input;
 }

@@ -1,9 +1,8 @@
-// sim/play/input.h - the live keyboard and game pad as the game would give them: each SDL event
-// becomes keyboard messages, pad controls or a change of the world, as one scenario event.
+// sim/play/input.h - the live keyboard and game pad as the game would give them: each key or pad
+// button the play page reports becomes keyboard messages, pad controls or a change of the world,
+// as one scenario event.
 // Errors: nothing here fails.
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,16 +12,29 @@
 #include "sim/core/world.h"
 #include "sim/scenario/scenario.h"
 
+// A key as the browser reports it: `code` names the key's place on the keyboard ("KeyW", "F5",
+// "Numpad7", "ShiftLeft"), `key` what the layout makes of it ("w", "W", "F5", "Home").
+struct PageKey {
+  std::string code, key;
+  bool down = true;
+  bool repeat = false; // a system key repeat
+};
+
+// The key's name here: a letter as the layout types it ("W", whichever Shift), every other key
+// by its place ("F5", "Digit1", "Numpad1", "ShiftLeft", "Space", "ArrowRight", "Escape").
+std::string keyNameOf(const PageKey& key);
+
 // The Windows virtual-key code the host would pass for a key: F1-F12, the keypad's digits (as
 // NUMPAD0-NUMPAD9 whatever Num Lock says), either Shift, letters and digits. 0 for every other
 // key: the plug-in never hears of those.
-std::uint32_t virtualKeyOf(const SDL_Keysym& key);
+std::uint32_t virtualKeyOf(const PageKey& key);
 
-// The pad control of input group 0 a controller button stands for: D-pad right is 190, A is
-// 191. -1 for the other buttons.
+// The pad control of input group 0 a button of the browser's standard pad layout stands for:
+// D-pad right (15) is 190, A (0) is 191. -1 for the other buttons.
 std::int32_t padControlOf(int button);
+inline constexpr int padButtonA = 0, padButtonRight = 15;
 
-// What one SDL event asks of the drive.
+// What one key or button asks of the drive.
 struct LiveInput {
   enum class Kind { Nothing, Event, Pause, Quit };
   Kind kind = Kind::Nothing;
@@ -48,7 +60,7 @@ enum class WorldAction {
 };
 
 struct WorldKey {
-  SDL_Keycode key;
+  const char* name;  // as keyNameOf names it
   const char* label; // as the help line names the key
   WorldAction action;
   const char* help;
@@ -77,15 +89,14 @@ public:
   static InputMapper forWorld(const Scenario& start);
 
   // The world as it is now decides what the world keys do (get out or in, land, ...).
-  LiveInput translate(const SDL_Event& event, const World& world);
+  LiveInput key(const PageKey& key, const World& world);
+  LiveInput padButton(int button, bool down) const;
   bool iniPresent() const { return iniPresent_; }
 
 private:
-  LiveInput key(const SDL_KeyboardEvent& key, const World& world);
   bool worldAction(WorldAction action, bool down, const World& world, ScenarioEvent& event,
                    LiveInput& input);
   bool nextVehicle(const World& world, ScenarioEvent& event) const;
-  void padButton(const SDL_ControllerButtonEvent& button, bool down, LiveInput& input) const;
 
   std::vector<std::string> vehicles_;
   bool iniPresent_;

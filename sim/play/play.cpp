@@ -1,80 +1,75 @@
-// sim/play/play.cpp - the live drive: SDL input into scenario events acted at the current
-// frame, one plug-in pass a frame paced in real time, the window, and the recording at the end.
+// sim/play/play.cpp - the live drive: the page's keys and pad buttons into scenario events acted
+// at the current frame, one plug-in pass a frame paced in real time, every frame to the page,
+// and the recording at the end.
 #include "sim/play/play.h"
 
-#include "sim/cli/ini_check.h"
-
-#include <SDL.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include "sim/core/child_process.h"
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "sim/cli/ini_check.h"
+#include "sim/cli/interrupt.h"
 #include "sim/cli/report.h"
 #include "sim/cli/run_setup.h"
-#include "sim/core/output_file.h"
 #include "sim/play/input.h"
+#include "sim/play/messages.h"
 #include "sim/play/recording.h"
-#include "sim/play/view.h"
+#include "sim/play/server.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario_file/scenario_file.h"
 
+#include "hudJs.inc"
+#include "playCss.inc"
+#include "playHtml.inc"
+#include "playJs.inc"
+
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int maxCatchUpFrames = 8; // a slow moment costs real time rather than a rush of frames
 constexpr double maxWaitMs = 50.0;  // how long a signal may go unnoticed
+constexpr auto closePatience = std::chrono::milliseconds(1000); // for the page to see the end
 
-volatile std::sig_atomic_t stopRequested = 0;
-extern "C" void onStopSignal(int) { stopRequested = 1; }
-
-// Ctrl+C and SIGTERM end the drive like Esc, so the recording is still written.
-class StopSignals {
-public:
-  StopSignals() {
-    stopRequested = 0;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
+// The page's template with each @@NAME@@ filled in: the HUD's renderer (the report page's own),
+// the page's script and styles.
+std::string pageDocument() {
+  std::string page = playHtml;
+  for (const auto& [name, text] : {std::pair{"@@HUD_JS@@", hudJs}, std::pair{"@@PLAY_JS@@", playJs},
+                                   std::pair{"@@PLAY_CSS@@", playCss}}) {
+    const std::size_t at = page.find(name);
+    if (at != std::string::npos) page.replace(at, std::string_view(name).size(), text);
   }
-  ~StopSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-
-private:
-  struct sigaction oldInt_ {
-  }, oldTerm_{};
-};
-
-bool hasEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
+  return page;
 }
 
-// SDL with a video driver that shows windows to someone; empty, or why not. Without a display
-// SDL would settle for its offscreen driver, unless SDL_VIDEODRIVER asks for it. There is no
-// SDL_Quit: it would unload libGL, libX11 and libdbus while memory they hold is still theirs, and
-// leak checkers would report it; the window goes with the drive, and the process ends.
-std::string startSdl() {
-  if (!hasEnv("SDL_VIDEODRIVER") && !hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY"))
-    return "DISPLAY and WAYLAND_DISPLAY are not set";
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // ours write the recording first
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return SDL_GetError();
-  const std::string driver = SDL_GetCurrentVideoDriver();
-  if (!hasEnv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
-    std::string error = "cannot open";
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-      if (hasEnv(name)) error += std::string(" ") + name + "=" + std::getenv(name);
-    return error;
-  }
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // a machine without pads still plays
-  return {};
+// The default browser, left to run by itself; false with the reason when it cannot start.
+bool openBrowser(const std::string& address, std::string& error) {
+#ifdef _WIN32
+  const std::wstring wide(address.begin(), address.end()); // the address is ASCII
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return true;
+  error = "ShellExecute answered " + std::to_string(result);
+  return false;
+#else
+  const Child opener = startChild({"xdg-open", address}, {.output = "/dev/null",
+                                                          .errorsToOutput = true});
+  if (opener.started()) return true;
+  error = std::string("xdg-open: ") + std::strerror(opener.error);
+  return false;
+#endif
 }
 
 // The starting world only, running for as long as a scenario may.
@@ -86,32 +81,59 @@ Scenario liveScenario(const Scenario& start) {
   return live;
 }
 
-std::string settingsState(const PluginFrame& plugin) {
-  if (plugin.settingsFileFound) return plugin.settingsLoaded ? "quillon.ini read" : "quillon.ini";
-  return plugin.settingsLoaded ? "quillon.ini gone (read before)" : "no quillon.ini";
-}
+// Every frame and timeline line to the page as the run makes them.
+class PageFeed : public FrameObserver {
+public:
+  explicit PageFeed(std::uint64_t& seen) : seen_(seen) {}
+  void attach(PageServer* server) { server_ = server; }
+  void onFrame(const PluginFrame& sample, const World& world,
+               const std::vector<CallRecord>&) override {
+    lastFrame_ = frameMessage(sample, world, seen_);
+    if (server_) server_->send(lastFrame_, true);
+  }
+  void onEntry(const TimelineEntry& entry) override {
+    lines_.push_back(lineMessage(entry));
+    if (server_) server_->send(lines_.back());
+  }
+  // What a page arriving now needs: the lines so far and the frame just run.
+  void catchUp() {
+    for (const std::string& line : lines_)
+      server_->send(line);
+    if (!lastFrame_.empty()) server_->send(lastFrame_, true);
+  }
+
+private:
+  std::uint64_t& seen_;
+  PageServer* server_ = nullptr;
+  std::string lastFrame_;
+  std::vector<std::string> lines_;
+};
 
 class LiveDrive {
 public:
   LiveDrive(const Scenario& start, const PlayOptions& options, std::ostream& out, std::ostream& err)
       : start_(start), live_(liveScenario(start)), options_(options), out_(out), err_(err),
-        traceWriter_(trace_.stream()), run_(live_, {.pluginPath = options.plugin.fileText(),
-                                           .observer = &observers_,
-                                           .recordCalls = !options.trace.empty(),
-                                           .explainSettings = iniWarningTexts}),
+        traceWriter_(trace_), feed_(seen_),
+        run_(live_, {.pluginPath = options.plugin.fileText(),
+                     .observer = &observers_,
+                     .recordCalls = !options.trace.empty(),
+                     .explainSettings = iniWarningTexts}),
         input_(InputMapper::forWorld(start)) {}
 
   int play();
 
 private:
   bool openOutputs();
-  void handle(const SDL_Event& event);
-  void padChanged(const SDL_ControllerDeviceEvent& device);
+  bool listen();
+  void connected();
+  void message(std::string_view text);
   void act(ScenarioEvent event, bool recorded);
+  void apply(LiveInput input);
   bool runDueFrames();
-  void show();
+  void sendHelp();
   double driveMs() const;
   void pause(bool on);
+  bool running() const { return !paused_ && !waiting_; }
   int finish();
 
   const Scenario& start_;
@@ -119,42 +141,130 @@ private:
   PlayOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  OutputFile trace_;
+  std::ofstream trace_;
   TraceWriter traceWriter_;
+  std::uint64_t seen_ = 0; // the page's last input message acted on
+  PageFeed feed_;
   ObserverList observers_;
   ScenarioRun run_;
   InputMapper input_;
-  std::unique_ptr<PlayWindow> window_;
-  SDL_GameController* pad_ = nullptr;
+  std::unique_ptr<PageServer> server_;
   std::vector<ScenarioEvent> recorded_;
+  std::string pad_, help_;
   bool quit_ = false, paused_ = false, stopped_ = false;
-  std::uint64_t origin_ = 0, pausedAt_ = 0;
+  bool waiting_ = true; // for the page: the drive's clock starts when it comes
+  Clock::time_point origin_, pausedAt_;
   double pausedMs_ = 0.0; // real time that is not drive time: pauses and slow moments
 };
 
 bool LiveDrive::openOutputs() {
   if (!options_.trace.empty()) {
-    std::string error;
-    if (!trace_.open(options_.trace, error)) {
-      err_ << "quillon-sim: " << error << "\n";
+    trace_.open(options_.trace.file(), std::ios::binary | std::ios::trunc);
+    if (!trace_) {
+      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
       return false;
     }
     observers_.add(&traceWriter_);
   }
+  observers_.add(&feed_);
   return true;
 }
 
+bool LiveDrive::listen() {
+  std::string error;
+  server_ = PageServer::listen(
+      static_cast<std::uint16_t>(options_.port), newPageToken(), pageDocument(),
+      {.connected = [this] { connected(); },
+       .message = [this](std::string_view text) { message(text); },
+       .closed = [this] { quit_ = true; }},
+      error);
+  if (!server_) {
+    err_ << "quillon-sim play: " << error
+         << (options_.port ? "; give another --port, or 0 for any free one" : "") << "\n";
+    return false;
+  }
+  feed_.attach(server_.get());
+  out_ << "play: " << server_->address() << std::endl; // first, and at once: scripts wait for it
+  if (options_.open) {
+    if (std::string why; !openBrowser(server_->address(), why))
+      err_ << "quillon-sim play: cannot open a browser (" << why
+           << "); open the address above in one\n";
+  }
+  return true;
+}
+
+// The page has come: it gets the drive so far, and the drive's clock starts.
+void LiveDrive::connected() {
+  server_->send(startMessage(start_, options_.record.empty()
+                                         ? ""
+                                         : options_.record.file().filename().string(),
+                             false));
+  help_.clear();
+  sendHelp();
+  feed_.catchUp();
+  waiting_ = false;
+  pausedMs_ += std::chrono::duration<double, std::milli>(Clock::now() - pausedAt_).count();
+  server_->send(stateMessage(paused_));
+}
+
+void LiveDrive::sendHelp() {
+  const PluginFrame& plugin = run_.lastSample();
+  std::string help = helpMessage(helpLines(plugin.settings ? *plugin.settings : Settings{}, pad_));
+  if (help == help_) return;
+  help_ = std::move(help);
+  server_->send(help_);
+}
+
+void LiveDrive::message(std::string_view text) {
+  const PageMessage m = parsePageMessage(text);
+  switch (m.kind) {
+  case PageMessage::Kind::Key:
+    apply(input_.key(m.key, run_.world()));
+    break;
+  case PageMessage::Kind::Pad:
+    apply(input_.padButton(m.button, m.down));
+    break;
+  case PageMessage::Kind::PadName:
+    pad_ = m.pad;
+    sendHelp();
+    break;
+  case PageMessage::Kind::End:
+    quit_ = true;
+    break;
+  case PageMessage::Kind::Unknown:
+    break;
+  }
+  seen_ = std::max(seen_, m.seq);
+}
+
+void LiveDrive::apply(LiveInput input) {
+  switch (input.kind) {
+  case LiveInput::Kind::Quit:
+    quit_ = true;
+    break;
+  case LiveInput::Kind::Pause:
+    pause(!paused_);
+    server_->send(stateMessage(paused_));
+    break;
+  case LiveInput::Kind::Event:
+    act(std::move(input.event), input.recorded);
+    break;
+  case LiveInput::Kind::Nothing:
+    break;
+  }
+}
+
 double LiveDrive::driveMs() const {
-  const std::uint64_t now = paused_ ? pausedAt_ : SDL_GetPerformanceCounter();
-  return (now - origin_) * 1000.0 / SDL_GetPerformanceFrequency() - pausedMs_;
+  const Clock::time_point now = running() ? Clock::now() : pausedAt_;
+  return std::chrono::duration<double, std::milli>(now - origin_).count() - pausedMs_;
 }
 
 void LiveDrive::pause(bool on) {
   if (on == paused_) return;
   if (on)
-    pausedAt_ = SDL_GetPerformanceCounter();
+    pausedAt_ = Clock::now();
   else
-    pausedMs_ += (SDL_GetPerformanceCounter() - pausedAt_) * 1000.0 / SDL_GetPerformanceFrequency();
+    pausedMs_ += std::chrono::duration<double, std::milli>(Clock::now() - pausedAt_).count();
   paused_ = on;
 }
 
@@ -168,43 +278,6 @@ void LiveDrive::act(ScenarioEvent event, bool recorded) {
   if (recorded) recorded_.push_back(std::move(event));
 }
 
-// The first pad plugged in is the player's; when it goes, so do the buttons held on it.
-void LiveDrive::padChanged(const SDL_ControllerDeviceEvent& device) {
-  if (device.type == SDL_CONTROLLERDEVICEADDED && !pad_)
-    pad_ = SDL_GameControllerOpen(device.which);
-  if (device.type != SDL_CONTROLLERDEVICEREMOVED || !pad_ ||
-      device.which != SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)))
-    return;
-  SDL_GameControllerClose(pad_);
-  pad_ = nullptr;
-  ScenarioEvent release;
-  for (int button : {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A})
-    if (run_.world().isControlHeld(padControlOf(button)))
-      release.controlsUp.push_back(padControlOf(button));
-  if (!release.controlsUp.empty()) act(std::move(release), true);
-}
-
-void LiveDrive::handle(const SDL_Event& event) {
-  if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED)
-    padChanged(event.cdevice);
-  LiveInput input = input_.translate(event, run_.world());
-  switch (input.kind) {
-  case LiveInput::Kind::Quit:
-    quit_ = true;
-    break;
-  case LiveInput::Kind::Pause:
-    pause(!paused_);
-    show();
-    break;
-  case LiveInput::Kind::Event:
-    act(std::move(input.event), input.recorded);
-    break;
-  case LiveInput::Kind::Nothing:
-    if (event.type == SDL_WINDOWEVENT) show(); // resized or uncovered
-    break;
-  }
-}
-
 // Runs the frames whose start time has come; true when one ran.
 bool LiveDrive::runDueFrames() {
   const std::uint64_t due = static_cast<std::uint64_t>(std::floor(driveMs() / live_.frameMs)) + 1;
@@ -215,58 +288,28 @@ bool LiveDrive::runDueFrames() {
       break;
     }
   if (run_.frame() < due) pausedMs_ += (due - run_.frame()) * live_.frameMs;
+  if (ran > 0) sendHelp(); // the settings the plug-in goes by may have changed
   return ran > 0;
 }
 
-void LiveDrive::show() {
-  World& world = run_.world();
-  const PluginFrame& sample = run_.lastSample();
-  const PluginFrame& plugin = run_.lastSample();
-  PanelState panel;
-  if (const SimVehicle* v = world.playerVehicle()) panel.vehicle = *v;
-  panel.dead = world.playerDead;
-  panel.throttle = world.throttle;
-  panel.brake = world.brake;
-  panel.reserve = plugin.boostLevel;
-  panel.modActive = plugin.modActive;
-  panel.settings = settingsState(plugin);
-  if (plugin.settings) panel.plugin = *plugin.settings;
-  panel.time = sample.time;
-  panel.frame = sample.frame;
-  panel.paused = paused_;
-  panel.recording = options_.record.empty() ? "" : options_.record.file().filename().string();
-  if (pad_) panel.pad = SDL_GameControllerName(pad_) ? SDL_GameControllerName(pad_) : "pad";
-  window_->show({world.frame, world.screenWidth, world.screenHeight, sample.time, sample.frame},
-                panel);
-  // The title tells the state too, where a window list or a script can read it.
-  window_->setTitle(
-      "quillon-sim play: " + start_.name + " \u00b7 Quillon " + (panel.modActive ? "ON" : "off") +
-      (sample.boostSteps > 0 ? " \u00b7 boosting" : "") + (paused_ ? " \u00b7 paused" : ""));
-}
-
 int LiveDrive::play() {
+  watchInterrupts();
   if (!openOutputs()) return 2;
   if (!run_.start()) {
     err_ << "quillon-sim: " << run_.finish().setupError << "\n";
     return 2;
   }
-  std::string error;
-  window_ = PlayWindow::open("quillon-sim play: " + start_.name, start_.screenWidth,
-                             start_.screenHeight, error);
-  if (!window_) {
-    err_ << "quillon-sim play: " << error << "\n";
-    return 2;
-  }
-  origin_ = SDL_GetPerformanceCounter();
-  if (runDueFrames()) show(); // the first frame at once: a drive is never empty
-  while (!quit_ && !stopped_ && !stopRequested) {
-    SDL_Event event;
-    while (!quit_ && SDL_PollEvent(&event))
-      handle(event);
-    if (quit_ || stopped_ || stopRequested) break;
-    if (!paused_ && runDueFrames()) show();
-    const double untilNext = paused_ ? maxWaitMs : run_.frame() * live_.frameMs - driveMs();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp(untilNext, 0.0, maxWaitMs)));
+  if (!listen()) return 2;
+  origin_ = pausedAt_ = Clock::now();
+  waiting_ = false;
+  runDueFrames(); // the first frame at once: a drive is never empty
+  waiting_ = true;
+  while (!quit_ && !stopped_ && !interruptSignal()) {
+    const double untilNext = running() ? run_.frame() * live_.frameMs - driveMs() : maxWaitMs;
+    server_->poll(std::chrono::microseconds(
+        static_cast<std::int64_t>(std::clamp(untilNext, 0.0, maxWaitMs) * 1000.0)));
+    if (quit_ || stopped_ || interruptSignal()) break;
+    if (running()) runDueFrames();
   }
   return finish();
 }
@@ -276,34 +319,41 @@ int LiveDrive::finish() {
   const std::uint64_t frames = run_.frame();
   const PluginFrame last = run_.lastSample();
   const RunResult result = run_.finish();
-  window_.reset();
-  if (pad_) SDL_GameControllerClose(pad_);
   int code = result.exitCode(); // a live drive has no expectations: 1 is the plug-in's error
   if (!result.setupError.empty()) err_ << "quillon-sim: " << result.setupError << "\n";
   if (!result.pluginError.empty()) err_ << "quillon-sim: " << result.pluginError << "\n";
-  out_ << "drive: " << frames << " frames, " << formatSeconds(start_.timeOf(frames)) << " s\n";
-  if (!options_.record.empty() && frames > 0) {
+  const std::string summary =
+      "drive: " + std::to_string(frames) + " frames, " + formatSeconds(start_.timeOf(frames)) + " s";
+  out_ << summary << "\n";
+  if (!options_.record.empty() && frames == 0) {
+    err_ << "quillon-sim: no frame ran, so there is no drive to write to " << options_.record.typed()
+         << "\n";
+    code = 2;
+  } else if (!options_.record.empty()) {
     std::optional<EndState> end;
     if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
-    OutputFile file;
-    std::string error;
-    if (file.open(options_.record, error)) {
-      file.stream() << recordingText(start_, recorded_, frames, end,
-                                     options_.record.file().parent_path().string());
-      file.commit(error);
-    }
-    if (!error.empty()) {
-      err_ << "quillon-sim: " << error << "\n";
+    std::ofstream file(options_.record.file(), std::ios::binary | std::ios::trunc);
+    file << recordingText(start_, recorded_, frames, end,
+                          options_.record.file().parent_path().string());
+    file.close();
+    if (!file) {
+      err_ << "quillon-sim: cannot write " << options_.record.typed() << "\n";
       code = 2;
     } else {
       out_ << "recorded: " << options_.record.typed() << " (replay: quillon-sim run "
            << options_.record.typed() << ")\n";
     }
   }
-  if (std::string error; !options_.trace.empty() && !trace_.commit(error)) {
-    err_ << "quillon-sim: " << error << "\n";
-    code = 2;
+  if (!options_.trace.empty()) {
+    trace_.close();
+    if (!trace_) {
+      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
+      code = 2;
+    }
   }
+  out_.flush();
+  server_->send(endMessage(summary));
+  server_->close(closePatience);
   return code;
 }
 
@@ -333,18 +383,8 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
   if (!start) return 2;
   const PlayOptions& o = command.options;
   std::string error;
-  // What the drive reads (its scenario, the settings files it copies in, the plug-in) and writes,
-  // checked before the window opens.
-  OutputPlan plan;
-  plan.reads("the scenario", command.scenarioPath);
-  if (start->iniFile) plan.reads("the iniFile of " + command.scenarioPath + ",", *start->iniFile);
-  for (const ScenarioEvent& event : start->events)
-    if (event.iniFile) plan.reads("the iniFile of " + command.scenarioPath + ",", *event.iniFile);
-  plan.reads("the plug-in", o.plugin);
-  plan.writes("--record", o.record);
-  plan.writes("--trace", o.trace);
   if (!checkPlugin(o.plugin, error) || !checkOutput("--record", o.record, error) ||
-      !checkOutput("--trace", o.trace, error) || !plan.check(error)) {
+      !checkOutput("--trace", o.trace, error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }
@@ -353,13 +393,5 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
 
 int playScenario(const Scenario& start, const PlayOptions& options, std::ostream& out,
                  std::ostream& err) {
-  StopSignals signals;
-  if (const std::string error = startSdl(); !error.empty()) {
-    err << "quillon-sim play: no display to open a window on (" << error
-        << "); play needs one, the other commands do not\n";
-    return 2;
-  }
-  const int code = LiveDrive(start, options, out, err).play();
-  releasePictureCaches(); // the HUD's and the panel's fonts
-  return code;
+  return LiveDrive(start, options, out, err).play();
 }

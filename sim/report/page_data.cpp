@@ -130,6 +130,12 @@ std::string range(const PlotSummary::Range& r) {
 
 } // namespace
 
+void writeFrameDetail(std::ostream& out, const PluginFrame& sample, const World& world) {
+  writeState(out, sample, world);
+  out << ',';
+  writeHud(out, world.frame);
+}
+
 PageDataWriter::PageDataWriter(std::ostream& out, const Scenario& scenario,
                                std::size_t detailBudget)
     : out_(out), scenario_(scenario), series_(scenario), budget_(detailBudget) {
@@ -163,9 +169,7 @@ void PageDataWriter::onFrame(const PluginFrame& sample, const World& world,
   series_.onFrame(sample, world, calls);
   trackVehicle(sample, world);
   std::ostringstream body;
-  writeState(body, sample, world);
-  body << ',';
-  writeHud(body, world.frame);
+  writeFrameDetail(body, sample, world);
   body << ',';
   writeCalls(body, calls);
   std::string steady = steadyPart(sample, world);

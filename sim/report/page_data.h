@@ -20,6 +20,9 @@ constexpr std::size_t maxFrameDetailBytes = 6'000'000;
 // a change in what the frame shows beside speed, reserve and gauge, and those a timeline line
 // names while still at hand (the timeline tells some late). Elsewhere one frame in every
 // `stride`, the stride doubling whenever the kept frames outgrow the budget.
+// One frame's state and HUD as the pages' drawHud reads them: "state":{...},"hud":{...}.
+void writeFrameDetail(std::ostream& out, const PluginFrame& sample, const World& world);
+
 class PageDataWriter : public FrameObserver {
 public:
   PageDataWriter(std::ostream& out, const Scenario& scenario,

@@ -1,5 +1,5 @@
 // quillon-sim play's command: what it cannot start from is exit 2 with the reason, before it
-// looks for a display.
+// listens for its page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,8 +19,7 @@ TEST(PlayCommand, StartsFromOneScenarioFileOnly) {
       {dir.file("missing.toml").string(), "cannot open the scenario file"},
   };
   for (const auto& c : cases) {
-    const Outcome play = runShell("env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                  std::string(QUILLON_SIM_PATH) + " play " + c.path);
+    const Outcome play = runShell(std::string(QUILLON_SIM_PATH) + " play --no-open " + c.path);
     EXPECT_EQ(play.exitCode, 2) << c.path;
     EXPECT_NE(play.output.find(c.path), std::string::npos) << play.output;
     EXPECT_NE(play.output.find(c.reason), std::string::npos) << play.output;

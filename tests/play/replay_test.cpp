@@ -1,5 +1,5 @@
-// A drive acted live, event by event between frames as the window does it, replays from its
-// recording to the same trace, frame for frame.
+// A drive acted live, event by event between frames as the play page's drive does it, replays
+// from its recording to the same trace, frame for frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,21 +36,21 @@ speed = 8.0
 vehicle = "sedan"
 )";
 
-SDL_Event key(SDL_Keycode code, bool down, bool repeat = false) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.repeat = repeat;
-  event.key.keysym.sym = code;
-  return event;
-}
+// A key or pad button as the page reports it.
+struct Input {
+  PageKey key;
+  int button = -1; // a pad button when not -1
+  bool down = true;
+};
 
-SDL_Event pad(int button, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-  event.cbutton.button = static_cast<Uint8>(button);
-  return event;
+Input key(const char* code, const char* name, bool down, bool repeat = false) {
+  return {PageKey{code, name, down, repeat}, -1, down};
 }
+Input f(int number, bool down) {
+  const std::string name = "F" + std::to_string(number);
+  return key(name.c_str(), name.c_str(), down);
+}
+Input pad(int button, bool down) { return {{}, button, down}; }
 
 std::string trace(const Scenario& scenario) {
   std::ostringstream out;
@@ -61,7 +61,7 @@ std::string trace(const Scenario& scenario) {
   return out.str();
 }
 
-// Acts the input as the window does: each SDL event turned into a scenario event just before the
+// Acts the input as the drive does: each key or button turned into a scenario event just before the
 // frame it arrived before; returns what a recording keeps, the trace and the end state.
 struct LiveDrive {
   std::vector<ScenarioEvent> recorded;
@@ -69,7 +69,7 @@ struct LiveDrive {
   EndState end;
 };
 
-LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SDL_Event>& input,
+LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, Input>& input,
                     std::uint64_t frames) {
   LiveDrive drive;
   Scenario live = start;
@@ -82,7 +82,9 @@ LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SD
   while (run.frame() < frames) {
     const auto [first, last] = input.equal_range(run.frame());
     for (auto it = first; it != last; ++it) {
-      LiveInput in = mapper.translate(it->second, run.world());
+      const Input& given = it->second;
+      LiveInput in = given.button >= 0 ? mapper.padButton(given.button, given.down)
+                                       : mapper.key(given.key, run.world());
       if (in.kind != LiveInput::Kind::Event) continue;
       in.event.at = run.time();
       EXPECT_TRUE(run.act(in.event));
@@ -103,25 +105,25 @@ LiveDrive driveLive(const Scenario& start, const std::multimap<std::uint64_t, SD
 TEST(LiveReplay, RecordedDriveReplaysToTheSameTrace) {
   const Scenario start = parseScenario(worldText, "world.toml");
   // Frame -> what arrives before it: switch on, boost with repeats, pad, jump, boat, file gone.
-  const std::multimap<std::uint64_t, SDL_Event> input = {
-      {30, key(SDLK_F5, true)},
-      {33, key(SDLK_F5, false)},
-      {120, key(SDLK_LSHIFT, true)},
-      {120, key(SDLK_w, true)},
-      {150, key(SDLK_w, true, true)},
-      {152, key(SDLK_LSHIFT, true, true)},
-      {170, key(SDLK_w, false)},
-      {170, key(SDLK_LSHIFT, false)},
-      {200, pad(SDL_CONTROLLER_BUTTON_A, true)},
-      {230, pad(SDL_CONTROLLER_BUTTON_A, false)},
-      {240, key(SDLK_SPACE, true)},
-      {260, key(SDLK_SPACE, false)},
-      {270, key(SDLK_v, true)},
-      {272, key(SDLK_v, false)},
-      {300, key(SDLK_i, true)},
-      {330, key(SDLK_k, true)},
-      {360, key(SDLK_k, true)},
-      {361, key(SDLK_f, true)}, // the last vehicle is the boat
+  const std::multimap<std::uint64_t, Input> input = {
+      {30, f(5, true)},
+      {33, f(5, false)},
+      {120, key("ShiftLeft", "Shift", true)},
+      {120, key("KeyW", "W", true)},
+      {150, key("KeyW", "W", true, true)},
+      {152, key("ShiftLeft", "Shift", true, true)},
+      {170, key("KeyW", "w", false)},
+      {170, key("ShiftLeft", "Shift", false)},
+      {200, pad(padButtonA, true)},
+      {230, pad(padButtonA, false)},
+      {240, key("Space", " ", true)},
+      {260, key("Space", " ", false)},
+      {270, key("KeyV", "v", true)},
+      {272, key("KeyV", "v", false)},
+      {300, key("KeyI", "i", true)},
+      {330, key("KeyK", "k", true)},
+      {360, key("KeyK", "k", true)},
+      {361, key("KeyF", "f", true)}, // the last vehicle is the boat
   };
   const std::uint64_t frames = 400;
   const LiveDrive live = driveLive(start, input, frames);
@@ -147,11 +149,11 @@ TEST(LiveReplay, EveryStartingSettingsFileReplaysToTheLiveTrace) {
   const struct {
     const char* name;
     const char* iniLine;
-    SDL_Keycode switchKey;
+    int switchKey; // F1 to F12
   } worlds[] = {
-      {"ini", R"(ini = "[CONFIGURATION]\nactivateKeyScript=F6\nmaxVel=300\n")", SDLK_F6},
-      {"iniFile", R"(iniFile = "settings/quillon.ini")", SDLK_F7},
-      {"no file", "", SDLK_F5}, // I creates the shipped file, whose key is F5
+      {"ini", R"(ini = "[CONFIGURATION]\nactivateKeyScript=F6\nmaxVel=300\n")", 6},
+      {"iniFile", R"(iniFile = "settings/quillon.ini")", 7},
+      {"no file", "", 5}, // I creates the shipped file, whose key is F5
   };
   for (const auto& world : worlds) {
     SCOPED_TRACE(world.name);
@@ -171,17 +173,17 @@ vehicle = "sedan"
     // A file world is switched on, loses its file and gets it back; the other gets one, is
     // switched on once the plug-in has read it, and loses it after the boost.
     const std::uint64_t switchAt = startsWithFile ? 10 : 100, secondI = startsWithFile ? 60 : 200;
-    const std::multimap<std::uint64_t, SDL_Event> input = {
-        {20, key(SDLK_i, true)},
-        {22, key(SDLK_i, false)},
-        {secondI, key(SDLK_i, true)},
-        {secondI + 2, key(SDLK_i, false)},
-        {switchAt, key(world.switchKey, true)},
-        {switchAt + 3, key(world.switchKey, false)},
-        {120, key(SDLK_LSHIFT, true)},
-        {120, key(SDLK_w, true)},
-        {170, key(SDLK_w, false)},
-        {170, key(SDLK_LSHIFT, false)},
+    const std::multimap<std::uint64_t, Input> input = {
+        {20, key("KeyI", "i", true)},
+        {22, key("KeyI", "i", false)},
+        {secondI, key("KeyI", "i", true)},
+        {secondI + 2, key("KeyI", "i", false)},
+        {switchAt, f(world.switchKey, true)},
+        {switchAt + 3, f(world.switchKey, false)},
+        {120, key("ShiftLeft", "Shift", true)},
+        {120, key("KeyW", "W", true)},
+        {170, key("KeyW", "w", false)},
+        {170, key("ShiftLeft", "Shift", false)},
     };
     const LiveDrive live = driveLive(start, input, 240);
     EXPECT_NE(live.trace.find("QUILLON ACTIVATED"), std::string::npos);

@@ -6,7 +6,7 @@
   const token = new URLSearchParams(location.search).get("token") || "";
   const socket = new WebSocket("ws://" + location.host + "/ws?token=" + encodeURIComponent(token));
   let head = null, latest = null, drawnFrame = null, state = { paused: false, stopped: "" };
-  let ended = false, seq = 0, padIndex = null, padButtons = [];
+  let ended = false, seq = 0, padIndex = null, padName = "", padButtons = [];
   const held = new Map(); // code -> key, for the keys down now
   // For the bench: when each input message went, and how long until a frame had seen it.
   const stats = { frames: 0, firstFrameAt: 0, lastFrameAt: 0, latencies: [], sent: new Map() };
@@ -98,6 +98,11 @@
       showStatus();
     },
   };
+  // What the pad did before the socket was open.
+  socket.onopen = () => {
+    if (padName) send({ kind: "padName", name: padName });
+    padButtons.forEach((down, button) => down && input({ kind: "pad", button, down }));
+  };
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
     if (handlers[message.kind]) handlers[message.kind](message);
@@ -141,7 +146,8 @@
       padIndex = pad ? pad.index : null;
       el("pad").textContent = pad ? "pad: " + pad.id + (pad.mapping === "standard" ? "" : " (not the standard layout: A and D-pad right may be other buttons)")
         : "no pad seen (press a button on it)";
-      send({ kind: "padName", name: pad ? pad.id : "" });
+      padName = pad ? pad.id : "";
+      send({ kind: "padName", name: padName });
     }
     if (!pad) return;
     pad.buttons.forEach((button, index) => {

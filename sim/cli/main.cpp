@@ -287,6 +287,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535))
       ->type_name("PORT");
   playApp->add_flag("--no-open", noOpen, "Print the page's address without opening a browser");
+  playApp->add_flag("--watch", play.options.watch,
+                    "When the plug-in's file changes (a rebuild), unload it and load the new build "
+                    "(from a copy) into the same drive");
 
   UserPath iniPath;
   bool json = false;

@@ -84,6 +84,7 @@ public:
   World& world() const { return world_; }
 
   void fail(std::string message); // keeps the first error
+  void clearError() { error_.clear(); } // a new build of the plug-in starts with a clean slate
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
 

@@ -34,6 +34,10 @@ public:
   virtual ~DrivenHost() = default;
   // Loads the plug-in as the game would; false with error() saying why.
   virtual bool load(const std::string& pluginPath) = 0;
+  // Unloads the plug-in as the game would (its detach; what it left registered is dropped) and
+  // loads the build at pluginPath in its place, the world and the clock going on; no error is
+  // kept from before. False with error() saying why: no script runs until a load succeeds.
+  virtual bool reload(const std::string& pluginPath) = 0;
   // One game frame: the script up to its next scriptWait, then the world moves on. False once
   // the run has stopped on an error.
   virtual bool runFrame() = 0;

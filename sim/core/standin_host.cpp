@@ -62,6 +62,15 @@ void StandInHost::unload() {
   scriptStopped_ = false;
 }
 
+bool StandInHost::reload(const std::string& pluginPath) {
+  unload();
+  script_ = nullptr; // whatever the detach left registered goes, as the game drops it
+  handler_.store(nullptr);
+  wake_.reset();
+  natives_.clearError();
+  return load(pluginPath);
+}
+
 void* StandInHost::pluginSymbol(const char* name) const {
   return library_ ? dlsym(library_, name) : nullptr;
 }

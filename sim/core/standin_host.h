@@ -25,6 +25,7 @@ public:
   // Loads the plug-in as the game would: its attach path registers the script and handler.
   bool load(const std::string& pluginPath) override;
   void unload(); // detach path, then the script is dropped
+  bool reload(const std::string& pluginPath) override;
 
   // One game frame: resumes the script up to its next scriptWait, then moves the world on.
   // False once the run has stopped on an error.

@@ -21,6 +21,7 @@
 #include "sim/cli/interrupt.h"
 #include "sim/cli/report.h"
 #include "sim/cli/run_setup.h"
+#include "sim/core/temp_dir.h"
 #include "sim/play/input.h"
 #include "sim/play/messages.h"
 #include "sim/play/recording.h"
@@ -41,6 +42,7 @@ namespace {
 constexpr int maxCatchUpFrames = 8; // a slow moment costs real time rather than a rush of frames
 constexpr double maxWaitMs = 50.0;  // how long a signal may go unnoticed
 constexpr auto closePatience = std::chrono::milliseconds(1000); // for the page to see the end
+constexpr auto watchEvery = std::chrono::milliseconds(250);     // --watch: a look at the file
 
 // The page's template with each @@NAME@@ filled in: the HUD's renderer (the report page's own),
 // the page's script and styles.
@@ -71,6 +73,64 @@ bool openBrowser(const std::string& address, std::string& error) {
   return false;
 #endif
 }
+
+// --watch: the plug-in's file looked at between frames, and each build loaded from a copy of its
+// own (with the symbol file beside it, where there is one), so a build can overwrite the file,
+// even while Windows holds the copy loaded.
+class PluginWatch {
+public:
+  explicit PluginWatch(fs::path file)
+      : file_(std::move(file)), copies_(TempDir::StayOutside, "quillon-play-watch") {}
+
+  // A fresh copy of the file as it is now; empty with `error` set when it cannot be made.
+  std::string copy(std::string& error) {
+    seen_ = look();
+    const std::string name = "plugin-" + std::to_string(++copiesMade_);
+    const fs::path to = copies_.file(name + file_.extension().string());
+    std::error_code fault;
+    if (!copies_.error().empty()) fault = std::make_error_code(std::errc::io_error);
+    if (!fault) fs::copy_file(file_, to, fs::copy_options::overwrite_existing, fault);
+    const fs::path symbols = fs::path(file_).replace_extension(".sym");
+    if (!fault && fs::exists(symbols))
+      fs::copy_file(symbols, copies_.file(name + ".sym"), fs::copy_options::overwrite_existing,
+                    fault);
+    if (fault) {
+      error = "cannot copy " + file_.string() + ": " + fault.message();
+      return {};
+    }
+    return to.string();
+  }
+  // True once the file differs from the last copy and has stayed as it is since the look before
+  // (a build still writing it is waited for).
+  bool changed() {
+    const Look now = look();
+    const bool settled = now == last_;
+    last_ = now;
+    return settled && now.exists && now != seen_;
+  }
+
+private:
+  struct Look {
+    bool exists = false;
+    fs::file_time_type written{};
+    std::uintmax_t size = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const {
+    std::error_code fault;
+    Look found;
+    found.written = fs::last_write_time(file_, fault);
+    if (fault) return {};
+    found.size = fs::file_size(file_, fault);
+    found.exists = !fault;
+    return found;
+  }
+
+  fs::path file_;
+  TempDir copies_;
+  Look seen_, last_;
+  int copiesMade_ = 0;
+};
 
 // The starting world only, running for as long as a scenario may.
 Scenario liveScenario(const Scenario& start) {
@@ -114,7 +174,9 @@ public:
   LiveDrive(const Scenario& start, const PlayOptions& options, std::ostream& out, std::ostream& err)
       : start_(start), live_(liveScenario(start)), options_(options), out_(out), err_(err),
         traceWriter_(trace_), feed_(seen_),
-        run_(live_, {.pluginPath = options.plugin.fileText(),
+        watch_(options.watch ? std::make_unique<PluginWatch>(options.plugin.file()) : nullptr),
+        loadPath_(watch_ ? watch_->copy(copyError_) : options.plugin.fileText()),
+        run_(live_, {.pluginPath = loadPath_,
                      .observer = &observers_,
                      .recordCalls = !options.trace.empty(),
                      .explainSettings = iniWarningTexts}),
@@ -132,8 +194,9 @@ private:
   bool runDueFrames();
   void sendHelp();
   double driveMs() const;
-  void pause(bool on);
-  bool running() const { return !paused_ && !waiting_; }
+  template <class Change> void hold(Change change);
+  void reload();
+  bool running() const { return !paused_ && !waiting_ && broken_.empty(); }
   int finish();
 
   const Scenario& start_;
@@ -145,6 +208,9 @@ private:
   TraceWriter traceWriter_;
   std::uint64_t seen_ = 0; // the page's last input message acted on
   PageFeed feed_;
+  std::string copyError_;
+  std::unique_ptr<PluginWatch> watch_; // outlives the run, which holds its copy loaded
+  std::string loadPath_;
   ObserverList observers_;
   ScenarioRun run_;
   InputMapper input_;
@@ -153,7 +219,9 @@ private:
   std::string pad_, help_;
   bool quit_ = false, paused_ = false, stopped_ = false;
   bool waiting_ = true; // for the page: the drive's clock starts when it comes
-  Clock::time_point origin_, pausedAt_;
+  std::string broken_;  // why the new build could not be loaded: the drive waits for another
+  std::vector<std::string> reloads_; // for the recording
+  Clock::time_point origin_, pausedAt_, lookedAt_;
   double pausedMs_ = 0.0; // real time that is not drive time: pauses and slow moments
 };
 
@@ -198,13 +266,41 @@ void LiveDrive::connected() {
   server_->send(startMessage(start_, options_.record.empty()
                                          ? ""
                                          : options_.record.file().filename().string(),
-                             false));
+                             watch_ != nullptr));
   help_.clear();
   sendHelp();
   feed_.catchUp();
-  waiting_ = false;
-  pausedMs_ += std::chrono::duration<double, std::milli>(Clock::now() - pausedAt_).count();
-  server_->send(stateMessage(paused_));
+  hold([this] { waiting_ = false; });
+  server_->send(stateMessage(paused_, broken_));
+}
+
+// Pauses, the wait for the page and a build that would not load hold the drive's clock.
+template <class Change> void LiveDrive::hold(Change change) {
+  const bool was = running();
+  change();
+  if (was && !running())
+    pausedAt_ = Clock::now();
+  else if (!was && running())
+    pausedMs_ += std::chrono::duration<double, std::milli>(Clock::now() - pausedAt_).count();
+}
+
+// The plug-in's file changed: the new build in the old one's place, the drive going on.
+void LiveDrive::reload() {
+  std::string error;
+  const std::string copy = watch_->copy(error);
+  const bool loaded = !copy.empty() && run_.reload(copy, error);
+  const std::string at =
+      formatSeconds(run_.time()) + " s (frame " + std::to_string(run_.frame()) + ")";
+  const std::string said = loaded ? "plug-in reloaded: " + options_.plugin.typed() + " at " + at
+                                  : "the new build of " + options_.plugin.typed() +
+                                        " could not be loaded: " + error;
+  hold([&] { broken_ = loaded ? "" : said; });
+  if (loaded) reloads_.push_back(said);
+  out_ << (loaded ? "reloaded: " + options_.plugin.typed() + " at " + at : "play: " + said)
+       << std::endl;
+  TimelineEntry line{run_.time(), run_.frame(), "reload", said};
+  server_->send(lineMessage(line));
+  server_->send(stateMessage(paused_, broken_));
 }
 
 void LiveDrive::sendHelp() {
@@ -243,8 +339,8 @@ void LiveDrive::apply(LiveInput input) {
     quit_ = true;
     break;
   case LiveInput::Kind::Pause:
-    pause(!paused_);
-    server_->send(stateMessage(paused_));
+    hold([this] { paused_ = !paused_; });
+    server_->send(stateMessage(paused_, broken_));
     break;
   case LiveInput::Kind::Event:
     act(std::move(input.event), input.recorded);
@@ -257,15 +353,6 @@ void LiveDrive::apply(LiveInput input) {
 double LiveDrive::driveMs() const {
   const Clock::time_point now = running() ? Clock::now() : pausedAt_;
   return std::chrono::duration<double, std::milli>(now - origin_).count() - pausedMs_;
-}
-
-void LiveDrive::pause(bool on) {
-  if (on == paused_) return;
-  if (on)
-    pausedAt_ = Clock::now();
-  else
-    pausedMs_ += std::chrono::duration<double, std::milli>(Clock::now() - pausedAt_).count();
-  paused_ = on;
 }
 
 // An event acts before the next frame and is recorded at that frame's time.
@@ -294,22 +381,30 @@ bool LiveDrive::runDueFrames() {
 
 int LiveDrive::play() {
   watchInterrupts();
+  if (!copyError_.empty()) {
+    err_ << "quillon-sim play: " << copyError_ << "\n";
+    return 2;
+  }
   if (!openOutputs()) return 2;
   if (!run_.start()) {
     err_ << "quillon-sim: " << run_.finish().setupError << "\n";
     return 2;
   }
   if (!listen()) return 2;
-  origin_ = pausedAt_ = Clock::now();
+  origin_ = pausedAt_ = lookedAt_ = Clock::now();
   waiting_ = false;
   runDueFrames(); // the first frame at once: a drive is never empty
-  waiting_ = true;
+  hold([this] { waiting_ = true; });
   while (!quit_ && !stopped_ && !interruptSignal()) {
     const double untilNext = running() ? run_.frame() * live_.frameMs - driveMs() : maxWaitMs;
     server_->poll(std::chrono::microseconds(
         static_cast<std::int64_t>(std::clamp(untilNext, 0.0, maxWaitMs) * 1000.0)));
     if (quit_ || stopped_ || interruptSignal()) break;
     if (running()) runDueFrames();
+    if (watch_ && Clock::now() - lookedAt_ >= watchEvery) {
+      lookedAt_ = Clock::now();
+      if (watch_->changed()) reload();
+    }
   }
   return finish();
 }
@@ -322,19 +417,19 @@ int LiveDrive::finish() {
   int code = result.exitCode(); // a live drive has no expectations: 1 is the plug-in's error
   if (!result.setupError.empty()) err_ << "quillon-sim: " << result.setupError << "\n";
   if (!result.pluginError.empty()) err_ << "quillon-sim: " << result.pluginError << "\n";
-  const std::string summary =
-      "drive: " + std::to_string(frames) + " frames, " + formatSeconds(start_.timeOf(frames)) + " s";
+  const std::string summary = "drive: " + std::to_string(frames) + " frames, " +
+                              formatSeconds(start_.timeOf(frames)) + " s";
   out_ << summary << "\n";
   if (!options_.record.empty() && frames == 0) {
-    err_ << "quillon-sim: no frame ran, so there is no drive to write to " << options_.record.typed()
-         << "\n";
+    err_ << "quillon-sim: no frame ran, so there is no drive to write to "
+         << options_.record.typed() << "\n";
     code = 2;
   } else if (!options_.record.empty()) {
     std::optional<EndState> end;
     if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
     std::ofstream file(options_.record.file(), std::ios::binary | std::ios::trunc);
     file << recordingText(start_, recorded_, frames, end,
-                          options_.record.file().parent_path().string());
+                          options_.record.file().parent_path().string(), reloads_);
     file.close();
     if (!file) {
       err_ << "quillon-sim: cannot write " << options_.record.typed() << "\n";

@@ -17,6 +17,7 @@ struct PlayOptions {
   UserPath trace;         // every native call, as quillon-sim run --trace writes it
   int port = 0;           // the page's port; 0: any free one
   bool open = true;       // open the page in the default browser
+  bool watch = false;     // load the plug-in again, from a copy, each time its file changes
 };
 
 struct PlayCommand {

@@ -68,7 +68,7 @@ std::string frameTimeText(const Scenario& scenario, double seconds) {
 
 std::string recordingText(const Scenario& start, const std::vector<ScenarioEvent>& events,
                           std::uint64_t frames, const std::optional<EndState>& end,
-                          const std::string& folder) {
+                          const std::string& folder, const std::vector<std::string>& notes) {
   Scenario drive = start;
   drive.description = "recorded live from " + start.name;
   drive.duration = frameTime(start, start.timeOf(frames));
@@ -91,5 +91,7 @@ std::string recordingText(const Scenario& start, const std::vector<ScenarioEvent
     if (end->speed) last.speed = pinned(*end->speed);
     comment += "\nIts [[expect]] pins how the drive ended.";
   }
+  for (const std::string& note : notes)
+    comment += "\n" + note + " (a replay runs one build throughout)";
   return scenarioToml(drive, {.comment = comment, .name = false});
 }

@@ -21,10 +21,11 @@ struct EndState {
 // (vehicles, player, quillon.ini, clock, screen); `events` hold their frame's start time in `at`,
 // in the order they acted; the drive lasted `frames` frames. Events at or past that frame are left
 // out: no frame saw them. An iniFile is named by its path from `folder`, the recording's (as it
-// is when empty).
+// is when empty). `notes` go into the heading's comment, a line each (the plug-in reloaded).
 std::string recordingText(const Scenario& start, const std::vector<ScenarioEvent>& events,
                           std::uint64_t frames, const std::optional<EndState>& end,
-                          const std::string& folder = {});
+                          const std::string& folder = {},
+                          const std::vector<std::string>& notes = {});
 
 // The shortest of "1.5", "1.517", ... that names the same frame of `scenario` as `seconds`.
 std::string frameTimeText(const Scenario& scenario, double seconds);

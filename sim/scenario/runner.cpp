@@ -52,6 +52,20 @@ public:
         checker_(scenario), frames_(scenario.frameCount()) {}
 
   bool start();
+  bool reload(const std::string& pluginPath, std::string& error) {
+    state_ = {};
+    if (!host_->reload(fs::absolute(pluginPath).string())) {
+      error = host_->error();
+      return false;
+    }
+    const PluginState state = host_->pluginState();
+    if (!state.found()) {
+      error = pluginPath + " has no global \"" + state.missing + "\"; is it the Quillon plug-in?";
+      return false;
+    }
+    state_ = state;
+    return true;
+  }
   bool step();
   // The plug-in counts a release of its key for 100 ms: a frame that long hides a tap from it.
   // since: the clock the key messages sent before this frame carry, the last frame's.
@@ -280,6 +294,9 @@ ScenarioRun::~ScenarioRun() = default;
 bool ScenarioRun::start() { return impl_->start(); }
 bool ScenarioRun::step() { return impl_->step(); }
 bool ScenarioRun::act(const ScenarioEvent& event) { return impl_->act(event); }
+bool ScenarioRun::reload(const std::string& pluginPath, std::string& error) {
+  return impl_->reload(pluginPath, error);
+}
 World& ScenarioRun::world() { return impl_->world(); }
 const PluginFrame& ScenarioRun::lastSample() const { return impl_->lastSample(); }
 std::uint64_t ScenarioRun::frame() const { return impl_->frame(); }

@@ -99,6 +99,10 @@ public:
   // Applies an event now, before the next frame, whatever its time says (for live driving).
   // False when it cannot act (the run stops with a setup error).
   bool act(const ScenarioEvent& event);
+  // Unloads the plug-in as the host would and loads the build at pluginPath in its place; the
+  // world, the clock and the timeline go on. False with `error` set when it cannot be loaded or
+  // is no Quillon plug-in: step() runs no frame until a reload succeeds.
+  bool reload(const std::string& pluginPath, std::string& error);
 
   World& world();
   const PluginFrame& lastSample() const; // the frame just run; a zero record before the first

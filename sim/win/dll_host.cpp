@@ -138,6 +138,14 @@ public:
   }
 
   bool load(const std::string& pluginPath) override;
+  bool reload(const std::string& pluginPath) override {
+    if (plugin_) FreeLibrary(plugin_); // its detach unregisters its script and handler
+    plugin_ = nullptr;
+    symbols_.clear();
+    if (hook_) hook_->dropPlugin();
+    error_.clear();
+    return load(pluginPath);
+  }
   bool runFrame() override;
   void sendKey(std::uint32_t virtualKey, bool down) override { hook_->sendKey(virtualKey, down); }
   World& world() override { return hook_ ? hook_->world() : noWorld_; }

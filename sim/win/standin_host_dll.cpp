@@ -54,6 +54,7 @@ public:
   World& world() override { return world_; }
   NativeDispatcher& natives() override { return *natives_; }
   void unload() override;
+  void dropPlugin() override;
   bool runFrame(double seconds, std::uint32_t tick) override;
   void sendKey(std::uint32_t virtualKey, bool down) override;
   int scriptCount() const override { return static_cast<int>(scripts_.size()); }
@@ -129,7 +130,7 @@ bool Host::runFrame(double seconds, std::uint32_t tick) {
   return !natives_->failed();
 }
 
-void Host::unload() {
+void Host::dropPlugin() {
   for (Script& script : scripts_) // left registered by a plug-in already unloaded
     if (script.fiber) DeleteFiber(script.fiber);
   scripts_.clear();
@@ -137,6 +138,11 @@ void Host::unload() {
     std::lock_guard lock(handlersLock_);
     handlers_.clear();
   }
+  natives_->clearError();
+}
+
+void Host::unload() {
+  dropPlugin();
   world_ = World{};
   natives_.emplace(world_);
   call_ = {};

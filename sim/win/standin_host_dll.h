@@ -19,6 +19,8 @@ public:
   // What a plug-in already unloaded left registered is dropped, and the next run gets a fresh
   // world and dispatcher.
   virtual void unload() = 0;
+  // What an unloaded plug-in left registered is dropped, and no error is kept; the world stays.
+  virtual void dropPlugin() = 0;
   // One game frame at the clock tick (scripts whose wait is over run), then the world moves
   // on by the given time. False once a script misused the hook (error() says how); such a
   // script is never resumed again.

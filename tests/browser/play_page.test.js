@@ -18,7 +18,9 @@ const sim = process.env.QUILLON_SIM;
 const exe = process.env.QUILLON_SIM_EXE, wine = process.env.WINE;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-play-page-"));
 const patience = 60000; // a loaded machine is slow, never this slow
+const limit = { timeout: 5 * patience }; // a drive that never ends fails its test
 let browser;
+const drives = []; // each drive started, ended by the test or at the end
 
 // A car at cruising speed, quillon.ini there from the start, and a bike to switch to.
 fs.writeFileSync(path.join(work, "world.toml"), `name = "page test"
@@ -54,6 +56,7 @@ before(async () => {
 });
 
 after(async () => {
+  for (const drive of drives) if (drive.child.exitCode === null && drive.child.signalCode === null) drive.child.kill("SIGKILL");
   await browser?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -64,6 +67,7 @@ function startDrive(args) {
                       : [sim, "play", "--no-open", "--port", "0", ...args];
   const child = spawn(command[0], command.slice(1), { cwd: work });
   const drive = { child, output: "", errors: "" };
+  drives.push(drive);
   drive.address = new Promise((resolve, reject) => {
     child.stdout.on("data", (data) => {
       drive.output += data;
@@ -117,7 +121,7 @@ async function ended(drive) {
   return { code, output: drive.output, errors: drive.errors };
 }
 
-test("a request without the drive's token is refused; the page's socket only with it, one page at a time", async () => {
+test("a request without the drive's token is refused; the page's socket only with it, one page at a time", limit, async () => {
   const drive = startDrive(["world.toml"]);
   const address = (await drive.address).slice("play: ".length);
   const port = new URL(address).port;
@@ -155,7 +159,7 @@ test("a request without the drive's token is refused; the page's socket only wit
   await page.close();
 });
 
-test("a typed drive shows what the plug-in drew, and its recording replays to the same trace", async () => {
+test("a typed drive shows what the plug-in drew, and its recording replays to the same trace", limit, async () => {
   const drive = startDrive(["world.toml", "--record", "typed.toml", "--expect-end", "--trace", "typed.jsonl"]);
   const page = await openPage(drive);
   await page.keyboard.down("F5");
@@ -231,7 +235,7 @@ const endings = [
 if (!exe) endings.push(["SIGTERM", (page, drive) => drive.child.kill("SIGTERM"), ""]);
 fs.mkdirSync(path.join(work, "sub"));
 for (const [how, end, folder] of endings)
-  test("ended by " + how + ", the recording and the trace are written whole", async () => {
+  test("ended by " + how + ", the recording and the trace are written whole", limit, async () => {
     const name = how.replace(/[^A-Za-z]+/g, "-");
     const recording = folder + name + ".toml", trace = folder + name + ".jsonl";
     const drive = startDrive(["world.toml", "--record", recording, "--expect-end", "--trace", trace]);
@@ -248,7 +252,7 @@ for (const [how, end, folder] of endings)
     if (!page.isClosed()) await page.close();
   });
 
-test("without a scenario file the shipped quillon.ini is in place: F5 switches on", async () => {
+test("without a scenario file the shipped quillon.ini is in place: F5 switches on", limit, async () => {
   const drive = startDrive([]);
   const page = await openPage(drive);
   await until(page, () => window.quillonPlay.latest().settings === "quillon.ini read");
@@ -259,7 +263,7 @@ test("without a scenario file the shipped quillon.ini is in place: F5 switches o
   await page.close();
 });
 
-test("a pad the page sees drives: D-pad right + A switches on, A boosts, and unplugged it lets go", async () => {
+test("a pad the page sees drives: D-pad right + A switches on, A boosts, and unplugged it lets go", limit, async () => {
   const drive = startDrive(["world.toml", "--record", "pad.toml", "--expect-end", "--trace", "pad.jsonl"]);
   const page = await openPage(drive, { pad: true });
   await until(page, () => window.quillonPlay.padShown() === "pad: Test Pad (STANDARD GAMEPAD)");
@@ -288,4 +292,44 @@ test("a pad the page sees drives: D-pad right + A switches on, A boosts, and unp
   const again = replay("pad.toml");
   assert.equal(again.status, 0, again.output + recorded);
   assert.ok(read("pad.jsonl") === again.trace, "the replay's trace differs from the drive's");
+});
+
+test("--watch: a rebuilt plug-in is loaded into the same drive, and one that cannot be loaded pauses it with the reason", limit, async () => {
+  const extension = exe ? ".asi" : ".so";
+  const built = path.join(path.dirname(exe || sim), "quillon" + extension);
+  const plugin = "watched" + extension;
+  const install = () => { // what a build does: the file written again (the symbol file too, on Windows)
+    fs.copyFileSync(built, path.join(work, plugin));
+    if (exe) fs.copyFileSync(built.replace(/\.asi$/, ".sym"), path.join(work, "watched.sym"));
+  };
+  install();
+  const drive = startDrive(["world.toml", "--watch", "--plugin", plugin, "--record", "watch.toml"]);
+  const page = await openPage(drive);
+  await page.keyboard.press("F5");
+  await until(page, () => window.quillonPlay.latest().state.on);
+  install();
+  await until(page, () => document.getElementById("timeline").textContent.includes("plug-in reloaded: " + "watched"));
+  // The new build starts as loaded (switched off), in the same world, on the same clock.
+  const reloaded = await latest(page);
+  await until(page, (frame) => window.quillonPlay.latest().frame > frame + 10, reloaded.frame);
+  assert.equal((await latest(page)).state.on, false);
+  assert.equal((await latest(page)).state.vehicle, "sedan");
+  fs.writeFileSync(path.join(work, plugin), "not a plug-in");
+  await until(page, () => window.quillonPlay.status().startsWith("stopped: the new build of watched"));
+  const held = (await latest(page)).frame;
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await latest(page)).frame, held, "no frame runs without a plug-in");
+  install(); // the next build that loads drives on
+  await until(page, () => window.quillonPlay.status() === "driving");
+  await until(page, (frame) => window.quillonPlay.latest().frame > frame, held);
+  await page.keyboard.press("Escape");
+  const end = await ended(drive);
+  assert.equal(end.code, 0, end.output + end.errors);
+  assert.match(end.output, /\nreloaded: watched\.(so|asi) at [\d.]+ s \(frame \d+\)\n/);
+  assert.match(end.output, /\nplay: the new build of watched\.(so|asi) could not be loaded: /);
+  assert.equal(read("watch.toml").match(/plug-in reloaded: watched/g).length, 2, read("watch.toml"));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  const again = replay("watch.toml");
+  assert.equal(again.status, 0, again.output);
 });

@@ -205,7 +205,7 @@ TEST(PageMessages, KeysButtonsAndTheEndAreReadAndTheRestIgnored) {
   EXPECT_EQ(parsePageMessage(R"({"kind":"end"})").kind, PageMessage::Kind::End);
   for (const char* ignored : {"", "not json", "[1,2]", R"({"kind":"reboot"})",
                               R"({"kind":"key","code":5})", R"({"kind":"pad","button":"A"})",
-                              R"({"kind":"key","seq":-1})"})
+                              R"({"kind":"end","seq":"7"})"})
     EXPECT_EQ(parsePageMessage(ignored).kind, PageMessage::Kind::Unknown) << ignored;
 }
 

@@ -298,7 +298,11 @@ void LiveDrive::reload() {
   if (loaded) reloads_.push_back(said);
   out_ << (loaded ? "reloaded: " + options_.plugin.typed() + " at " + at : "play: " + said)
        << std::endl;
-  TimelineEntry line{run_.time(), run_.frame(), "reload", said};
+  TimelineEntry line;
+  line.time = run_.time();
+  line.frame = run_.frame();
+  line.kind = "reload";
+  line.text = said;
   server_->send(lineMessage(line));
   server_->send(stateMessage(paused_, broken_));
 }

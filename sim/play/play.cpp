@@ -15,12 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "sim/cli/ini_check.h"
 #include "sim/cli/interrupt.h"
 #include "sim/cli/report.h"
 #include "sim/cli/run_setup.h"
+#include "sim/core/output_file.h"
 #include "sim/core/temp_dir.h"
 #include "sim/play/input.h"
 #include "sim/play/messages.h"
@@ -173,7 +173,7 @@ class LiveDrive {
 public:
   LiveDrive(const Scenario& start, const PlayOptions& options, std::ostream& out, std::ostream& err)
       : start_(start), live_(liveScenario(start)), options_(options), out_(out), err_(err),
-        traceWriter_(trace_), feed_(seen_),
+        traceWriter_(trace_.stream()), feed_(seen_),
         watch_(options.watch ? std::make_unique<PluginWatch>(options.plugin.file()) : nullptr),
         loadPath_(watch_ ? watch_->copy(copyError_) : options.plugin.fileText()),
         run_(live_, {.pluginPath = loadPath_,
@@ -204,7 +204,7 @@ private:
   PlayOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  std::ofstream trace_;
+  OutputFile trace_;
   TraceWriter traceWriter_;
   std::uint64_t seen_ = 0; // the page's last input message acted on
   PageFeed feed_;
@@ -227,9 +227,9 @@ private:
 
 bool LiveDrive::openOutputs() {
   if (!options_.trace.empty()) {
-    trace_.open(options_.trace.file(), std::ios::binary | std::ios::trunc);
-    if (!trace_) {
-      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
+    std::string error;
+    if (!trace_.open(options_.trace, error)) {
+      err_ << "quillon-sim: " << error << "\n";
       return false;
     }
     observers_.add(&traceWriter_);
@@ -431,24 +431,24 @@ int LiveDrive::finish() {
   } else if (!options_.record.empty()) {
     std::optional<EndState> end;
     if (options_.expectEnd) end = EndState{last.modActive, last.boostLevel, last.speed};
-    std::ofstream file(options_.record.file(), std::ios::binary | std::ios::trunc);
-    file << recordingText(start_, recorded_, frames, end,
-                          options_.record.file().parent_path().string(), reloads_);
-    file.close();
-    if (!file) {
-      err_ << "quillon-sim: cannot write " << options_.record.typed() << "\n";
+    OutputFile file;
+    std::string error;
+    if (file.open(options_.record, error)) {
+      file.stream() << recordingText(start_, recorded_, frames, end,
+                                     options_.record.file().parent_path().string(), reloads_);
+      file.commit(error);
+    }
+    if (!error.empty()) {
+      err_ << "quillon-sim: " << error << "\n";
       code = 2;
     } else {
       out_ << "recorded: " << options_.record.typed() << " (replay: quillon-sim run "
            << options_.record.typed() << ")\n";
     }
   }
-  if (!options_.trace.empty()) {
-    trace_.close();
-    if (!trace_) {
-      err_ << "quillon-sim: cannot write " << options_.trace.typed() << "\n";
-      code = 2;
-    }
+  if (std::string error; !options_.trace.empty() && !trace_.commit(error)) {
+    err_ << "quillon-sim: " << error << "\n";
+    code = 2;
   }
   out_.flush();
   server_->send(endMessage(summary));
@@ -482,8 +482,18 @@ int playCommand(const PlayCommand& command, std::ostream& out, std::ostream& err
   if (!start) return 2;
   const PlayOptions& o = command.options;
   std::string error;
+  // What the drive reads (its scenario, the settings files it copies in, the plug-in) and writes,
+  // checked before the page is served.
+  OutputPlan plan;
+  plan.reads("the scenario", command.scenarioPath);
+  if (start->iniFile) plan.reads("the iniFile of " + command.scenarioPath + ",", *start->iniFile);
+  for (const ScenarioEvent& event : start->events)
+    if (event.iniFile) plan.reads("the iniFile of " + command.scenarioPath + ",", *event.iniFile);
+  plan.reads("the plug-in", o.plugin);
+  plan.writes("--record", o.record);
+  plan.writes("--trace", o.trace);
   if (!checkPlugin(o.plugin, error) || !checkOutput("--record", o.record, error) ||
-      !checkOutput("--trace", o.trace, error)) {
+      !checkOutput("--trace", o.trace, error) || !plan.check(error)) {
     err << "quillon-sim: " << error << "\n";
     return 2;
   }

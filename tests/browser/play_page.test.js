@@ -187,8 +187,7 @@ test("a typed drive shows what the plug-in drew, and its recording replays to th
     const pixel = [...canvas.getContext("2d").getImageData(Math.round(x * canvas.width), Math.round(y * canvas.height), 1, 1).data];
     return { frame: frame.frame, hud: frame.hud, size: [canvas.width, canvas.height], pixel, colour: [r, g, b],
              panel: [...document.querySelectorAll("#readings span:not(.label)")].map((e) => e.textContent),
-             help: document.getElementById("help").textContent,
-             timeline: document.getElementById("timeline").textContent };
+             help: document.getElementById("help").textContent };
   });
   assert.deepEqual(shown.size, [1280, 720]);
   assert.ok(shown.hud.rects.length > 0, "the gauge is drawn");
@@ -197,14 +196,18 @@ test("a typed drive shows what the plug-in drew, and its recording replays to th
   assert.equal(shown.panel[3], "ON");
   assert.equal(shown.panel[4], "quillon.ini read");
   assert.match(shown.help, /Shift\+W boost · F5 on\/off/);
-  assert.match(shown.timeline, /QUILLON ACTIVATED|switch/i);
   await page.keyboard.up("KeyW");
   await page.keyboard.up("Shift");
   await page.keyboard.press("Escape");
   const end = await ended(drive);
   assert.equal(end.code, 0, end.output + end.errors);
   assert.match(end.output, /\ndrive: \d+ frames, [\d.]+ s\nrecorded: typed\.toml \(replay: quillon-sim run typed\.toml\)\n$/);
+  await until(page, () => window.quillonPlay.ended());
   assert.match(await page.evaluate(() => window.quillonPlay.status()), /^ended: drive: \d+ frames/);
+  // The timeline as it happened, closed when the drive ended (a line waits for its end).
+  const timeline = await page.$eval("#timeline", (e) => e.textContent);
+  for (const line of ["key F5 down", "switched ON", "switches to bike", "boosting"])
+    assert.ok(timeline.includes(line), line + " in " + timeline);
   assert.deepEqual(page.problems, []);
   await page.close();
 

@@ -21,7 +21,8 @@ const puppeteer = require(path.join(__dirname, "../tests/browser/node_modules/pu
     drive.on("exit", () => reject(new Error("play ended: " + output)));
   });
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-                                           args: ["--no-sandbox", "--disable-gpu"] });
+                                           args: ["--no-sandbox", "--disable-gpu", "--disable-background-timer-throttling",
+                                                  "--disable-renderer-backgrounding"] });
   const page = await browser.newPage();
   await page.goto(address, { waitUntil: "load" });
   await page.waitForFunction(() => window.quillonPlay.status() === "driving", { timeout: 60000 });

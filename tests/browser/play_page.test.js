@@ -51,7 +51,11 @@ vehicle = "sedan"
 before(async () => {
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"],
+    // A page the browser counts as in the background gets its timers slowed to one a minute,
+    // the test's waits among them.
+    args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none",
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+           "--disable-backgrounding-occluded-windows"],
   });
 });
 
@@ -100,12 +104,24 @@ async function openPage(drive, { pad = false } = {}) {
     });
   await page.setViewport({ width: 1300, height: 1100 });
   await page.goto(line.slice("play: ".length), { waitUntil: "load" });
+  await page.bringToFront();
   await page.waitForFunction(() => window.quillonPlay && window.quillonPlay.status() === "driving",
                              { timeout: patience });
   return page;
 }
 
-const until = (page, test, ...args) => page.waitForFunction(test, { timeout: patience, polling: 20 }, ...args);
+// Waits for the page to show what `test` looks for; on a timeout, says what the page shows.
+async function until(page, test, ...args) {
+  try {
+    await page.waitForFunction(test, { timeout: patience, polling: 20 }, ...args);
+  } catch (error) {
+    const shows = await page.evaluate(() => JSON.stringify({
+      status: window.quillonPlay.status(), stats: { ...window.quillonPlay.stats(), latencies: undefined },
+      frame: window.quillonPlay.latest() && window.quillonPlay.latest().frame,
+      state: window.quillonPlay.latest() && window.quillonPlay.latest().state })).catch(() => "(page gone)");
+    throw new Error(error.message + " waiting for " + test + "; the page shows " + shows);
+  }
+}
 const latest = (page) => page.evaluate(() => window.quillonPlay.latest());
 const read = (file) => fs.readFileSync(path.join(work, file), "utf8");
 
@@ -162,7 +178,11 @@ test("a request without the drive's token is refused; the page's socket only wit
 test("a typed drive shows what the plug-in drew, and its recording replays to the same trace", limit, async () => {
   const drive = startDrive(["world.toml", "--record", "typed.toml", "--expect-end", "--trace", "typed.jsonl"]);
   const page = await openPage(drive);
+  // Held until a frame has seen it, and a tenth of a second more: a loaded machine's frames
+  // can come late, and a key let go within one frame is no press to the plug-in.
+  const seen = await page.evaluate(() => window.quillonPlay.stats().latencies.length);
   await page.keyboard.down("F5");
+  await until(page, (n) => window.quillonPlay.stats().latencies.length > n, seen);
   await new Promise((r) => setTimeout(r, 100));
   await page.keyboard.up("F5");
   await until(page, () => window.quillonPlay.latest().state.on);

@@ -27,7 +27,8 @@ const puppeteer = require(path.join(__dirname, "../tests/browser/node_modules/pu
   await page.goto(address, { waitUntil: "load" });
   await page.waitForFunction(() => window.quillonPlay.status() === "driving", { timeout: 60000 });
   await page.waitForFunction(() => window.quillonPlay.latest() !== null);
-  const first = await page.evaluate(() => window.quillonPlay.latest().frame);
+  const [first, framesBefore] = await page.evaluate(() =>
+    [window.quillonPlay.latest().frame, window.quillonPlay.stats().frames]);
   // A key the plug-in hears but ignores, four times a second.
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
@@ -43,6 +44,6 @@ const puppeteer = require(path.join(__dirname, "../tests/browser/node_modules/pu
   await browser.close();
   const sorted = stats.latencies.sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)], max = sorted[sorted.length - 1];
-  console.log(median.toFixed(1), max.toFixed(1), (stats.frames / stats.seconds).toFixed(1), stats.frames,
-              last - first + 1);
+  console.log(median.toFixed(1), max.toFixed(1), (stats.frames / stats.seconds).toFixed(1),
+              stats.frames - framesBefore, last - first);
 })().catch((e) => { console.error(e.message); process.exit(1); });

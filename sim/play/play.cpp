@@ -2,7 +2,7 @@
 // frame, one plug-in pass a frame paced in real time, the window, and the recording at the end.
 #include "sim/play/play.h"
 
-#include "sim/cli/ini_check.h"
+#include "sim/scenario/ini_check.h"
 
 #include <SDL.h>
 
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "sim/cli/report.h"
-#include "sim/cli/run_setup.h"
 #include "sim/core/output_file.h"
+#include "sim/scenario/run_writers.h"
+#include "sim/scenario_file/run_setup.h"
 #include "sim/play/input.h"
 #include "sim/play/recording.h"
 #include "sim/play/view.h"

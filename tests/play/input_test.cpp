@@ -2,8 +2,11 @@
 // changes of scenario events.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/keys.h"
 #include "sim/play/input.h"
+#include "sim/scenario/event_kinds.h"
 
 namespace {
 
@@ -202,4 +205,37 @@ TEST_F(InputTest, PadKeysPressTheControlsAsThePadWould) {
     }
     EXPECT_EQ(press(c.key, true, true).kind, LiveInput::Kind::Nothing); // a pad does not repeat
   }
+}
+
+// Each kind of event the declaration says play makes, and no other, comes of some key pressed
+// and let go: in a vehicle, on foot or dead, with quillon.ini there or not, made from a text or
+// a file.
+TEST(PlayEventKinds, TheKeysMakeTheKindsDeclaredForPlay) {
+  std::set<std::string> made, declared;
+  for (const EventKindInfo& kind : eventKinds)
+    if (kind.has(eventFlag::Play)) declared.insert(kind.key);
+  for (int state = 0; state < 3; ++state) {
+    World world;
+    SimVehicle sedan;
+    sedan.name = "sedan";
+    world.addVehicle(sedan);
+    world.addVehicle({.name = "dinghy", .kind = VehicleKind::Boat});
+    world.enterVehicle(world.findVehicle("sedan")->handle);
+    if (state == 1) world.leaveVehicle();
+    if (state == 2) world.playerDead = true;
+    for (const IniSource& create : {IniSource{.text = "[CONFIGURATION]\n"},
+                                    IniSource{.file = "/somewhere/quillon.ini"}})
+      for (const bool iniPresent : {false, true}) {
+        InputMapper mapper({"sedan", "dinghy"}, iniPresent, create);
+        std::vector<SDL_Keycode> keys = {SDLK_a};
+        for (const WorldKey& key : worldKeys)
+          keys.push_back(key.key);
+        for (const SDL_Keycode key : keys)
+          for (const bool down : {true, false})
+            for (const EventKindInfo& kind : eventKinds)
+              if (kind.isSet(mapper.translate(keyEvent(key, down), world).event))
+                made.insert(kind.key);
+      }
+  }
+  EXPECT_EQ(made, declared);
 }

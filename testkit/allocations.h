@@ -1,4 +1,6 @@
 // testkit/allocations.h - counts heap allocations and tells the plug-in's own from everyone else's.
+// Errors: nothing here fails; counting is only as good as the allocator it replaces (not under
+// the sanitizers).
 #pragma once
 #include <cstdint>
 #include <string>

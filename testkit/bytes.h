@@ -1,5 +1,6 @@
 // testkit/bytes.h - takes small typed values off the front of a byte string; zeros once it
 // runs out, so every input, however short, decodes to something.
+// Errors: nothing here fails: past the end, every value reads as zero.
 #pragma once
 #include <bit>
 #include <cstddef>

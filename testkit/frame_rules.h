@@ -1,5 +1,6 @@
 // testkit/frame_rules.h - the rules the plug-in keeps in every frame, whatever the world and the
 // keyboard do: checked by the test harness and by the Windows stress run alike.
+// Errors: nothing here fails; a broken rule is returned in words.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 // testkit/plugin_run.h - the real plug-in in the stand-in host, in a temporary working directory of
 // its own: the one harness that tests, fuzzers and benchmarks drive it through, with the rules
 // that must hold in every frame checked after each.
+// Errors: load and frame return false from the first host error or broken rule on, and
+// problem() says which; nothing throws.
 #pragma once
 #include <cstdint>
 #include <memory>

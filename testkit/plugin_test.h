@@ -1,5 +1,7 @@
 // testkit/plugin_test.h - the harness as a GoogleTest fixture: the real plug-in, a car at 20 m/s,
 // frames run one by one with each host error a test failure.
+// Errors: a host error or a plug-in that does not load is a test failure (ASSERT), not an
+// exception.
 #pragma once
 #include <gtest/gtest.h>
 

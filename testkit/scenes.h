@@ -1,4 +1,6 @@
 // testkit/scenes.h - the plug-in held in one steady state, a frame at a time, in the stand-in host.
+// Errors: nothing throws; check() returns what is wrong in words (a plug-in that did not load, a
+// host error, the scene not held), empty when the scene holds.
 #pragma once
 #include <string>
 

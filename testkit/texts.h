@@ -1,4 +1,5 @@
 // testkit/texts.h - the plug-in's texts as the player sees them, for checks of what it showed.
+// Errors: nothing here fails.
 #pragma once
 #include <cstdio>
 #include <string>

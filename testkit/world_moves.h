@@ -1,5 +1,7 @@
 // testkit/world_moves.h - the world driver: turns bytes into a run of the plug-in, with world
 // changes, keys and pad controls at arbitrary times and the settings file coming and going.
+// Errors: nothing throws; the first broken rule or host error is returned in words, empty when
+// there is none.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -16,9 +16,9 @@
 #include <iostream>
 
 #include "quillon_version.h"
-#include "sim/cli/ini_check.h"
+#include "sim/scenario/ini_check.h"
 #include "sim/cli/run_command.h"
-#include "sim/cli/suggest.h"
+#include "sim/scenario/suggest.h"
 #include "sim/pics/pictures.h"
 #include "sim/report/page.h"
 #include "sim/scenario_file/scenario_file.h"

@@ -10,12 +10,12 @@
 #include <optional>
 #include <tuple>
 
-#include "sim/cli/ini_check.h"
-#include "sim/cli/interrupt.h"
+#include "sim/scenario/ini_check.h"
+#include "sim/core/interrupt.h"
 #include "sim/cli/junit.h"
 #include "sim/cli/report.h"
-#include "sim/cli/run_setup.h"
-#include "sim/cli/suggest.h"
+#include "sim/scenario_file/run_setup.h"
+#include "sim/scenario/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/core/output_file.h"
 #include "sim/core/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/interrupt.h"
+#include "sim/core/interrupt.h"
 #include "sim/core/child_process.h"
 #include "sim/core/temp_dir.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/keys.h"
+#include "sim/scenario/event_kinds.h"
 #include "shippedIni.inc"
 
 const std::vector<WorldKey> worldKeys = {
@@ -22,13 +23,6 @@ const std::vector<WorldKey> worldKeys = {
 };
 
 namespace {
-
-bool doesSomething(const ScenarioEvent& e) {
-  return e.ini || e.iniFile || e.removeIni || !e.keysDown.empty() || !e.keysUp.empty() ||
-         !e.keysTapped.empty() || !e.controlsDown.empty() || !e.controlsUp.empty() || e.enter ||
-         e.switchTo || e.leave || e.die || e.respawn || e.speed || e.cruiseSpeed || e.inAir ||
-         e.onAllWheels || e.throttle || e.brake || e.resolution;
-}
 
 const SimVehicle* vehicleOf(const World& world, std::int32_t handle) {
   const auto found = std::find_if(world.vehicles.begin(), world.vehicles.end(),
@@ -114,7 +108,7 @@ LiveInput InputMapper::key(const PageKey& key, const World& world) {
     if (worldKey && worldAction(worldKey->action, key.down, world, e, input)) return input;
     if (code) (key.down ? e.keysDown : e.keysUp) = {code};
   }
-  if (doesSomething(e)) input.kind = LiveInput::Kind::Event;
+  if (eventDoesSomething(e)) input.kind = LiveInput::Kind::Event;
   return input;
 }
 

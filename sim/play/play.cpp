@@ -16,12 +16,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "sim/cli/ini_check.h"
-#include "sim/cli/interrupt.h"
-#include "sim/cli/report.h"
-#include "sim/cli/run_setup.h"
+#include "sim/core/interrupt.h"
 #include "sim/core/output_file.h"
 #include "sim/core/temp_dir.h"
+#include "sim/scenario/ini_check.h"
+#include "sim/scenario/run_writers.h"
+#include "sim/scenario_file/run_setup.h"
 #include "sim/play/input.h"
 #include "sim/play/messages.h"
 #include "sim/play/recording.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "sim/cli/report.h"
 #include "sim/core/user_path.h"
+#include "sim/scenario/run_writers.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
 

@@ -1,6 +1,6 @@
 // sim/report/report_command.cpp - `quillon-sim report EVENTS.jsonl -o FILE.html`.
-#include "sim/cli/run_setup.h"
 #include "sim/core/output_file.h"
+#include "sim/scenario_file/run_setup.h"
 #include "sim/report/page.h"
 
 int reportCommand(const UserPath& events, const UserPath& compare, const UserPath& page,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/core/world.h"
+#include "sim/scenario/event_list.h"
 
 struct VehicleSetup {
   std::string name;
@@ -19,24 +20,14 @@ struct VehicleSetup {
   bool operator==(const VehicleSetup&) const = default;
 };
 
-// One thing that happens at a time. Every set field acts, in the order of the fields below.
+// One thing that happens at a time: a field for each kind of event (event_list.h). Every set
+// field acts, in the order of the list.
 struct ScenarioEvent {
-  double at = 0.0;                    // seconds of game time
-  int line = 0;                       // where it stands in the scenario file, for messages
-  std::optional<std::string> ini;     // quillon.ini appears or changes to this text
-  std::optional<std::string> iniFile; // or to a byte-for-byte copy of this file
-  bool removeIni = false;
-  std::vector<std::uint32_t> keysDown, keysUp, keysTapped; // virtual-key codes
-  std::vector<std::int32_t> controlsDown, controlsUp;      // pad controls of group 0
-  std::optional<std::string> enter, switchTo;              // vehicle names
-  bool leave = false;
-  bool die = false, respawn = false;
-  std::optional<std::string>
-      vehicle; // which vehicle the changes below touch; default: the player's
-  std::optional<float> speed, cruiseSpeed;
-  std::optional<bool> inAir, onAllWheels;
-  std::optional<bool> throttle, brake;
-  std::optional<std::pair<int, int>> resolution;
+  double at = 0.0; // seconds of game time
+  int line = 0;    // where it stands in the scenario file, for messages
+#define QUILLON_EVENT_FIELD(key, field, Value, flags) eventValue::Value::Field field{};
+  QUILLON_EVENT_KINDS(QUILLON_EVENT_FIELD)
+#undef QUILLON_EVENT_FIELD
   bool operator==(const ScenarioEvent&) const = default;
 };
 

@@ -9,12 +9,37 @@
 
 namespace {
 
-// In the order a reader cares about, not the file's; in words, not keys.
+// In the order a reader cares about, not the file's; in words, not keys. Every setting of the
+// list has its words and its place here, or this does not build.
 std::string describeSettings(const Settings& s) {
-  return "key " + keyName(s.activationKey) + ", maxVel " + generalText(s.maxVel) + " km/h, " +
-         boostKeysText(s.useWKey) + " to boost, screen effect " + onOffText(s.screenEffect) +
-         ", sound " + onOffText(s.soundEffect) + ", infinite reserve " +
-         onOffText(s.infiniteNitro) + ", all vehicles " + onOffText(s.allVehicles);
+  struct Words {
+    Words(int place, std::string text) : place(place), text(std::move(text)) {}
+    int place;
+    std::string text;
+  };
+  const struct {
+#define QUILLON_SETTING_WORDS(key, field, Type, initial) Words key;
+    QUILLON_SETTINGS(QUILLON_SETTING_WORDS)
+#undef QUILLON_SETTING_WORDS
+  } words = {
+      .activateKeyScript = {0, "key " + keyName(s.activationKey)},
+      .infiniteNitro = {5, std::string("infinite reserve ") + onOffText(s.infiniteNitro)},
+      .maxVel = {1, "maxVel " + generalText(s.maxVel) + " km/h"},
+      .screenEffect = {3, std::string("screen effect ") + onOffText(s.screenEffect)},
+      .soundEffect = {4, std::string("sound ") + onOffText(s.soundEffect)},
+      .useWKey = {2, std::string(boostKeysText(s.useWKey)) + " to boost"},
+      .allVehicles = {6, std::string("all vehicles ") + onOffText(s.allVehicles)},
+  };
+  std::vector<const Words*> said = {
+#define QUILLON_SETTING_SAID(key, field, Type, initial) &words.key,
+      QUILLON_SETTINGS(QUILLON_SETTING_SAID)
+#undef QUILLON_SETTING_SAID
+  };
+  std::sort(said.begin(), said.end(), [](auto* a, auto* b) { return a->place < b->place; });
+  std::string sentence;
+  for (const Words* part : said)
+    sentence += (sentence.empty() ? "" : ", ") + part->text;
+  return sentence;
 }
 
 std::string speedText(const std::optional<float>& speed) {

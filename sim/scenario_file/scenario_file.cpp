@@ -13,9 +13,10 @@
 #include <toml++/toml.h>
 #include <utility>
 
-#include "sim/cli/suggest.h"
+#include "sim/scenario/suggest.h"
 #include "sim/core/catalogue.h"
 #include "sim/core/user_path.h"
+#include "sim/scenario/event_kinds.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 
@@ -187,11 +188,13 @@ const std::vector<std::string> topKeys = {"name",     "description", "frameMs", 
 const std::vector<std::string> playerKeys = {"vehicle", "dead", "throttle"};
 const std::vector<std::string> vehicleKeys = {"name",  "kind",        "speed",
                                               "inAir", "onAllWheels", "cruiseSpeed"};
-const std::vector<std::string> eventKeys = {
-    "at",          "ini",         "iniFile",   "removeIni", "keyDown",     "keyUp",
-    "keyTap",      "controlDown", "controlUp", "enter",     "switchTo",    "leave",
-    "die",         "respawn",     "vehicle",   "speed",     "cruiseSpeed", "inAir",
-    "onAllWheels", "throttle",    "brake",     "resolution"};
+// at, then each kind of event's key.
+const std::vector<std::string> eventKeys = [] {
+  std::vector<std::string> keys = {"at"};
+  for (const EventKindInfo& kind : eventKinds)
+    keys.push_back(kind.key);
+  return keys;
+}();
 const std::vector<std::string> expectKeys = {
     "at",     "from",     "to",       "modActive", "reserve",   "speed",  "speedKmh", "banner",
     "status", "noBanner", "noStatus", "called",    "notCalled", "native", "count",    "args"};
@@ -290,72 +293,6 @@ void forEachTable(const toml::table& root, const std::string& key, const TableRe
   }
 }
 
-// The player and the settings file as the events leave them, in time order from the start, so
-// that an action the moment rules out is refused: it would do nothing, yet the timeline would
-// tell of it. Key messages always reach the plug-in, and throttle, brake or a vehicle's values
-// only set what may already be so: those are not tracked.
-class EventState {
-public:
-  struct Refusal {
-    const char* key;
-    std::string value; // the one entry of a list at fault; empty: the key's whole value
-    std::string why;
-  };
-
-  explicit EventState(const Scenario& s)
-      : in_(s.startVehicle), last_(s.startVehicle), dead_(s.startDead), ini_(s.ini || s.iniFile) {}
-
-  // Acts the event in the runner's order; the first action that cannot happen, if any.
-  std::optional<Refusal> act(const ScenarioEvent& e) {
-    ini_ = ini_ || e.ini || e.iniFile;
-    if (e.removeIni && !std::exchange(ini_, false))
-      return Refusal{"removeIni", {}, "there is no quillon.ini to remove"};
-    for (std::int32_t control : e.controlsDown)
-      if (!held_.insert(control).second)
-        return Refusal{"controlDown", std::to_string(control), "it is held already"};
-    for (std::int32_t control : e.controlsUp)
-      if (!held_.erase(control))
-        return Refusal{"controlUp", std::to_string(control), "it is not held"};
-    if (auto refusal = player(e)) return refusal;
-    const std::pair<const char*, bool> changes[] = {{"speed", e.speed.has_value()},
-                                                    {"cruiseSpeed", e.cruiseSpeed.has_value()},
-                                                    {"inAir", e.inAir.has_value()},
-                                                    {"onAllWheels", e.onAllWheels.has_value()}};
-    for (const auto& [key, given] : changes)
-      if (given && !e.vehicle && !last_)
-        return Refusal{key, {}, "the player has had no vehicle yet; say which: vehicle = \"...\""};
-    return std::nullopt;
-  }
-
-private:
-  std::optional<Refusal> player(const ScenarioEvent& e) {
-    if (e.leave || e.enter || e.switchTo) {
-      const char* key = e.leave ? "leave" : e.enter ? "enter" : "switchTo";
-      if (dead_) return Refusal{key, {}, "the player is dead"};
-      if (e.leave && !std::exchange(in_, std::nullopt))
-        return Refusal{key, {}, "the player is on foot already"};
-      for (const auto* name : {&e.enter, &e.switchTo})
-        if (*name) {
-          if (in_ == **name)
-            return Refusal{name == &e.enter ? "enter" : "switchTo",
-                           {},
-                           "the player is in " + **name + " already"};
-          in_ = last_ = **name;
-        }
-    }
-    if (e.die && std::exchange(dead_, true))
-      return Refusal{"die", {}, "the player is dead already"};
-    if (e.respawn && !std::exchange(dead_, false))
-      return Refusal{"respawn", {}, "the player is alive"};
-    if (e.respawn) in_.reset();
-    return std::nullopt;
-  }
-
-  std::optional<std::string> in_, last_; // the vehicle in use; the last one entered
-  bool dead_, ini_;
-  std::set<std::int32_t> held_; // pad controls
-};
-
 class Loader {
 public:
   Loader(const toml::table& root, Scenario& scenario)
@@ -400,19 +337,80 @@ private:
   // ini = "text" or iniFile = "path" (beside the scenario file unless absolute), not both.
   std::pair<std::optional<std::string>, std::optional<std::string>>
   readIni(const TableReader& t) const {
-    std::optional<std::string> text = t.string("ini"), file = t.string("iniFile");
-    if (text && file) t.fail(*t.get("iniFile"), "use ini or iniFile, not both");
-    if (!file) return {text, file};
+    const std::optional<std::string> text = t.string("ini");
+    return {text, iniFile(t, "iniFile", text.has_value())};
+  }
+  std::optional<std::string> iniFile(const TableReader& t, const std::string& key,
+                                     bool text) const {
+    const std::optional<std::string> file = t.string(key);
+    if (text && file) t.fail(*t.get(key), "use ini or iniFile, not both");
+    if (!file) return file;
     const fs::path path = utf8Path(s_.source).parent_path() / utf8Path(*file);
     std::error_code code;
     const fs::file_status status = fs::status(path, code);
-    const std::string said = "iniFile = \"" + *file + "\": ";
+    const std::string said = key + " = \"" + *file + "\": ";
     // Written with / on every build, so that the Windows one's messages are the Linux one's.
     if (!fs::exists(status))
-      t.fail(*t.get("iniFile"), said + "no such file (looked for " + path.generic_string() + ")");
+      t.fail(*t.get(key), said + "no such file (looked for " + path.generic_string() + ")");
     if (!fs::is_regular_file(status))
-      t.fail(*t.get("iniFile"), said + path.generic_string() + " is not a file");
-    return {text, utf8Text(fs::absolute(path, code))};
+      t.fail(*t.get(key), said + path.generic_string() + " is not a file");
+    return utf8Text(fs::absolute(path, code));
+  }
+
+  // An event key's value, by the kind of value it takes (event_list.h).
+  using Event = ScenarioEvent;
+  std::optional<std::string> read(const TableReader& t, const std::string& key, const Event&,
+                                  eventValue::IniText) const {
+    return t.string(key);
+  }
+  std::optional<std::string> read(const TableReader& t, const std::string& key, const Event& e,
+                                  eventValue::IniFile) const {
+    return iniFile(t, key, e.ini.has_value());
+  }
+  bool read(const TableReader& t, const std::string& key, const Event&, eventValue::Yes) const {
+    return t.flag(key);
+  }
+  std::vector<std::uint32_t> read(const TableReader& t, const std::string& key, const Event&,
+                                  eventValue::Keys) const {
+    return readKeys(t, key);
+  }
+  std::vector<std::int32_t> read(const TableReader& t, const std::string& key, const Event&,
+                                 eventValue::Controls) const {
+    return readControls(t, key);
+  }
+  std::optional<std::string> read(const TableReader& t, const std::string& key, const Event&,
+                                  eventValue::Vehicle) const {
+    const std::string name = vehicleName(t, key);
+    return name.empty() ? std::nullopt : std::optional(name);
+  }
+  std::optional<std::string> read(const TableReader& t, const std::string& key, const Event& e,
+                                  eventValue::Target) const {
+    return read(t, key, e, eventValue::Vehicle{});
+  }
+  std::optional<float> read(const TableReader& t, const std::string& key, const Event&,
+                            eventValue::Speed) const {
+    const std::optional<double> speed = t.number(key, 0.0, 1000.0);
+    return speed ? std::optional(static_cast<float>(*speed)) : std::nullopt;
+  }
+  std::optional<bool> read(const TableReader& t, const std::string& key, const Event&,
+                           eventValue::OnOff) const {
+    return t.boolean(key);
+  }
+  std::optional<std::pair<int, int>> read(const TableReader& t, const std::string& key,
+                                          const Event&, eventValue::Resolution) const {
+    const toml::node* node = t.get(key);
+    return node ? std::optional(readResolution(t, *node)) : std::nullopt;
+  }
+
+  // What a value asks of the rest of its event, once all of it is read.
+  template <class Value> void readAll(const TableReader&, const std::string&, const Event&, Value) {}
+  void readAll(const TableReader& t, const std::string& key, const Event& e, eventValue::Target) {
+    const bool changes = std::any_of(std::begin(eventKinds), std::end(eventKinds), [&](auto& kind) {
+      return kind.has(eventFlag::ChangesVehicle) && kind.isSet(e);
+    });
+    if (e.vehicle && !changes)
+      t.fail(*t.get(key), key + " names which vehicle " + vehicleChangeKeys() +
+                              " change, but there is none of them");
   }
 
   void readVehicle(const toml::table& table) {
@@ -470,32 +468,14 @@ private:
     ScenarioEvent e;
     e.line = static_cast<int>(t.lineOf());
     e.at = readTime(t, "at");
-    std::tie(e.ini, e.iniFile) = readIni(t);
-    e.removeIni = t.flag("removeIni");
-    e.keysDown = readKeys(t, "keyDown");
-    e.keysUp = readKeys(t, "keyUp");
-    e.keysTapped = readKeys(t, "keyTap");
-    e.controlsDown = readControls(t, "controlDown");
-    e.controlsUp = readControls(t, "controlUp");
-    if (const std::string name = vehicleName(t, "enter"); !name.empty()) e.enter = name;
-    if (const std::string name = vehicleName(t, "switchTo"); !name.empty()) e.switchTo = name;
-    e.leave = t.flag("leave");
-    e.die = t.flag("die");
-    e.respawn = t.flag("respawn");
-    if (const std::string name = vehicleName(t, "vehicle"); !name.empty()) e.vehicle = name;
-    if (const auto speed = t.number("speed", 0.0, 1000.0)) e.speed = static_cast<float>(*speed);
-    if (const auto speed = t.number("cruiseSpeed", 0.0, 1000.0))
-      e.cruiseSpeed = static_cast<float>(*speed);
-    e.inAir = t.boolean("inAir");
-    e.onAllWheels = t.boolean("onAllWheels");
-    e.throttle = t.boolean("throttle");
-    e.brake = t.boolean("brake");
-    if (const toml::node* node = t.get("resolution")) e.resolution = readResolution(t, *node);
+#define QUILLON_READ_EVENT_KEY(key, field, Value, flags) e.field = read(t, #key, e, eventValue::Value{});
+    QUILLON_EVENT_KINDS(QUILLON_READ_EVENT_KEY)
+#undef QUILLON_READ_EVENT_KEY
     if (table.size() == 1) t.fail(0, "this [[event]] has a time but nothing happens in it");
-    if (e.vehicle && !(e.speed || e.cruiseSpeed || e.inAir || e.onAllWheels))
-      t.fail(*t.get("vehicle"),
-             "vehicle names which vehicle speed, cruiseSpeed, inAir or onAllWheels "
-             "change, but there is none of them");
+#define QUILLON_READ_EVENT_ALL(key, field, Value, flags)                                           \
+  if (eventFieldSet(e.field)) readAll(t, #key, e, eventValue::Value{});
+    QUILLON_EVENT_KINDS(QUILLON_READ_EVENT_ALL)
+#undef QUILLON_READ_EVENT_ALL
     s_.events.push_back(std::move(e));
     eventTables_.push_back(&table);
   }
@@ -507,9 +487,9 @@ private:
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return s_.events[a].at < s_.events[b].at;
     });
-    EventState state(s_);
+    EventCheck state(s_);
     for (const std::size_t i : order) {
-      const std::optional<EventState::Refusal> refused = state.act(s_.events[i]);
+      const std::optional<EventRefusal> refused = state.act(s_.events[i]);
       if (!refused) continue;
       const TableReader t(*eventTables_[i], s_.source, "[[event]]", eventKeys);
       const toml::node& node = *t.get(refused->key);

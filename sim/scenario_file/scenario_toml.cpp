@@ -193,37 +193,38 @@ private:
     if (s_.throttle) line("throttle", "true");
   }
 
-  // Each action under its key, in the order the keys act.
+  // Each action under its key, in the order the keys act (event_list.h).
   void writeEvent(const ScenarioEvent& e) {
     out_ << "\n[[event]]\n";
     line("at", number(e.at));
-    writeIni(e.ini, e.iniFile);
-    if (e.removeIni) line("removeIni", "true");
-    const std::pair<const char*, const std::vector<std::uint32_t>*> keys[] = {
-        {"keyDown", &e.keysDown}, {"keyUp", &e.keysUp}, {"keyTap", &e.keysTapped}};
-    for (const auto& [name, codes] : keys)
-      if (!codes->empty()) line(name, listOf(*codes, key));
-    const std::pair<const char*, const std::vector<std::int32_t>*> controls[] = {
-        {"controlDown", &e.controlsDown}, {"controlUp", &e.controlsUp}};
-    for (const auto& [name, list] : controls)
-      if (!list->empty())
-        line(name, listOf(*list, [](std::int32_t c) { return std::to_string(c); }));
-    if (e.enter) line("enter", tomlString(*e.enter));
-    if (e.switchTo) line("switchTo", tomlString(*e.switchTo));
-    if (e.leave) line("leave", "true");
-    if (e.die) line("die", "true");
-    if (e.respawn) line("respawn", "true");
-    if (e.vehicle) line("vehicle", tomlString(*e.vehicle));
-    if (e.speed) line("speed", number(*e.speed));
-    if (e.cruiseSpeed) line("cruiseSpeed", number(*e.cruiseSpeed));
-    const std::pair<const char*, const std::optional<bool>*> flags[] = {
-        {"inAir", &e.inAir},
-        {"onAllWheels", &e.onAllWheels},
-        {"throttle", &e.throttle},
-        {"brake", &e.brake}};
-    for (const auto& [name, value] : flags)
-      if (*value) line(name, flag(**value));
-    if (e.resolution) line("resolution", resolution(e.resolution->first, e.resolution->second));
+#define QUILLON_WRITE_EVENT_KEY(key, field, Value, flags)                                          \
+  if (eventFieldSet(e.field)) line(#key, valueText(e.field, eventValue::Value{}));
+    QUILLON_EVENT_KINDS(QUILLON_WRITE_EVENT_KEY)
+#undef QUILLON_WRITE_EVENT_KEY
+  }
+
+  // An event key's value, by the kind of value it takes.
+  using Text = std::optional<std::string>;
+  static std::string valueText(const Text& text, eventValue::IniText) { return tomlString(*text); }
+  static std::string valueText(const Text& file, eventValue::IniFile) { return tomlString(*file); }
+  static std::string valueText(bool, eventValue::Yes) { return "true"; }
+  static std::string valueText(const std::vector<std::uint32_t>& codes, eventValue::Keys) {
+    return listOf(codes, key);
+  }
+  static std::string valueText(const std::vector<std::int32_t>& controls, eventValue::Controls) {
+    return listOf(controls, [](std::int32_t c) { return std::to_string(c); });
+  }
+  static std::string valueText(const Text& name, eventValue::Vehicle) { return tomlString(*name); }
+  static std::string valueText(const Text& name, eventValue::Target) { return tomlString(*name); }
+  static std::string valueText(const std::optional<float>& speed, eventValue::Speed) {
+    return number(*speed);
+  }
+  static std::string valueText(const std::optional<bool>& value, eventValue::OnOff) {
+    return flag(*value);
+  }
+  static std::string valueText(const std::optional<std::pair<int, int>>& size,
+                               eventValue::Resolution) {
+    return resolution(size->first, size->second);
   }
 
   void writeExpectation(const Expectation& e) {

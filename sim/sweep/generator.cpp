@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
+#include "settings/setting_list.h"
 #include "sim/scenario_file/scenario_toml.h"
 #include "sim/sweep/random.h"
 
@@ -44,24 +46,40 @@ const std::vector<std::string> activationKeys = {"F1",      "F5",      "F9",    
 const std::vector<std::string> otherKeys = {"A", "D", "S", "X", "1", "0x11", "0x12", "0x1B"};
 const std::vector<std::string> kinds = {"car", "car", "bike", "plane", "heli", "boat", "train"};
 
-// A [CONFIGURATION] with each key present or not, written well or badly.
+// A value for each setting, by its type, written well or badly: a key name, a number of km/h, a
+// switch. A setting of a new type does not build until it has one.
+std::string drawnValue(SeededRandom& random, std::string_view, std::uint32_t) {
+  static const std::vector<std::string> keys = {"F5", "F7",  "F12", "NUMPAD3",
+                                                "f5", "F13", "",    "F1 "};
+  return random.pick(keys);
+}
+std::string drawnValue(SeededRandom& random, std::string_view, float) {
+  static const std::vector<std::string> maxVels = [] {
+    std::vector<std::string> values = {"300", "120", "60", "0", "999", "250.5", "-5", ""};
+    for (const std::string& odd : oddMaxVelValues())
+      values.push_back(odd);
+    return values;
+  }();
+  return random.chance(3) ? random.pick(maxVels) : "300";
+}
+// Infinite reserve mostly off and the W key mostly on, so that drives boost and run dry.
+std::string drawnValue(SeededRandom& random, std::string_view key, bool) {
+  static const std::vector<std::string> switches = {"1", "0", "", "true", "01", " 1", "1.0", "yes"};
+  if (key == settingKey::infiniteNitro) return random.chance(4) ? random.pick(switches) : "0";
+  if (key == settingKey::useWKey) return random.chance(2) ? "1" : random.pick(switches);
+  return random.pick(switches);
+}
+
+// A [CONFIGURATION] with each setting present or not, in the reader's order.
 std::string randomIni(SeededRandom& random) {
-  const std::vector<std::string> switches = {"1", "0", "", "true", "01", " 1", "1.0", "yes"};
-  const std::vector<std::string> keys = {"F5", "F7", "F12", "NUMPAD3", "f5", "F13", "", "F1 "};
-  std::vector<std::string> maxVels = {"300", "120", "60", "0", "999", "250.5", "-5", ""};
-  for (const std::string& odd : oddMaxVelValues())
-    maxVels.push_back(odd);
   std::string text = random.chance(8) ? "" : "[CONFIGURATION]\n";
   const auto line = [&](const char* key, const std::string& value) {
     if (!random.chance(6)) text += std::string(key) + "=" + value + "\n";
   };
-  line("activateKeyScript", random.pick(keys));
-  line("infiniteNitro", random.chance(4) ? random.pick(switches) : "0");
-  line("maxVel", random.chance(3) ? random.pick(maxVels) : "300");
-  line("screenEffect", random.pick(switches));
-  line("soundEffect", random.pick(switches));
-  line("useWKey", random.chance(2) ? "1" : random.pick(switches));
-  line("allVehicles", random.pick(switches));
+#define QUILLON_RANDOM_SETTING(key, field, Type, initial)                                          \
+  line(#key, drawnValue(random, #key, Type{}));
+  QUILLON_SETTINGS(QUILLON_RANDOM_SETTING)
+#undef QUILLON_RANDOM_SETTING
   return text;
 }
 
@@ -366,7 +384,7 @@ std::string driveAround(Scenario scenario) {
   const std::vector<std::uint32_t> shiftW = keyCodes({"SHIFT", "W"});
   // Every key the file may name is tapped, so whichever it names switches on; then Shift+W,
   // Shift alone and the pad boost at speeds rising past any cap; in the heli; after the file is
-  // gone.
+  // gone, and once it is back.
   for (int i = 0; i < 22; ++i)
     event(thousandths(0.3 + 0.2 * i)).keysTapped = {
         keyCode(i < 12 ? "F" + std::to_string(i + 1) : "NUMPAD" + std::to_string(i - 12))};
@@ -387,6 +405,9 @@ std::string driveAround(Scenario scenario) {
   ScenarioEvent& back = event(19.0);
   back.keysDown = shiftW;
   back.switchTo = "car";
+  ScenarioEvent& again = event(20.5); // found again, and not read twice
+  again.ini = scenario.ini;
+  again.iniFile = scenario.iniFile;
   ScenarioEvent& last = event(22.0);
   last.keysUp = shiftW;
   last.controlsDown = {190, 191};

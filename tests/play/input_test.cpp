@@ -2,9 +2,12 @@
 // changes of scenario events.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/keys.h"
 #include "sim/play/input.h"
 #include "sim/play/messages.h"
+#include "sim/scenario/event_kinds.h"
 
 namespace {
 
@@ -185,6 +188,46 @@ TEST_F(InputTest, PadKeysPressTheControlsAsThePadWould) {
     }
     EXPECT_EQ(press(c.key, true, true).kind, LiveInput::Kind::Nothing); // a pad does not repeat
   }
+}
+
+// Each kind of event the declaration says play makes, and no other, comes of some key pressed
+// and let go: in a vehicle, on foot or dead, with quillon.ini there or not, made from a text or
+// a file.
+TEST(PlayEventKinds, TheKeysMakeTheKindsDeclaredForPlay) {
+  std::set<std::string> made, declared;
+  for (const EventKindInfo& kind : eventKinds)
+    if (kind.has(eventFlag::Play)) declared.insert(kind.key);
+  for (int state = 0; state < 3; ++state) {
+    World world;
+    SimVehicle sedan;
+    sedan.name = "sedan";
+    world.addVehicle(sedan);
+    world.addVehicle({.name = "dinghy", .kind = VehicleKind::Boat});
+    world.enterVehicle(world.findVehicle("sedan")->handle);
+    if (state == 1) world.leaveVehicle();
+    if (state == 2) world.playerDead = true;
+    for (const IniSource& create : {IniSource{.text = "[CONFIGURATION]\n"},
+                                    IniSource{.file = "/somewhere/quillon.ini"}})
+      for (const bool iniPresent : {false, true}) {
+        InputMapper mapper({"sedan", "dinghy"}, iniPresent, create);
+        std::vector<PageKey> keys = {{"KeyA", "a"}, {"F5", "F5"}};
+        for (const WorldKey& key : worldKeys)
+          keys.push_back({std::string(key.name).size() == 1 ? std::string("Key") + key.name
+                                                             : key.name,
+                          key.name});
+        std::vector<ScenarioEvent> events;
+        for (const bool down : {true, false}) {
+          for (const PageKey& key : keys)
+            events.push_back(mapper.key({key.code, key.key, down}, world).event);
+          for (const int button : {padButtonA, padButtonRight})
+            events.push_back(mapper.padButton(button, down).event);
+        }
+        for (const ScenarioEvent& event : events)
+          for (const EventKindInfo& kind : eventKinds)
+            if (kind.isSet(event)) made.insert(kind.key);
+      }
+  }
+  EXPECT_EQ(made, declared);
 }
 
 // The page's messages as the drive reads them; anything else is ignored, never a crash.

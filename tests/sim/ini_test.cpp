@@ -2,37 +2,55 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
-#include "sim/cli/ini_check.h"
+#include "host/keys.h"
 #include "sim/core/temp_dir.h"
+#include "sim/scenario/ini_check.h"
+#include "sim/scenario/json.h"
 
 namespace {
 
 struct IniFile {
   TempDir folder{TempDir::StayOutside, "quillon-ini-test"};
   std::filesystem::path path = folder.file("checked.ini");
-  explicit IniFile(const std::string& text) { folder.write("checked.ini", text); }
+  std::string text;
+  explicit IniFile(std::string written) : text(std::move(written)) {
+    folder.write("checked.ini", text);
+  }
 };
+
+// The settings the plug-in read, field by field, and the command's JSON of them.
+void expectRead(const IniFile& file, const Settings& expected, const std::string& json) {
+  IniCheck check;
+  std::string error;
+  ASSERT_TRUE(checkIniFile(file.path.string(), QUILLON_PLUGIN_PATH, check, error)) << error;
+#define QUILLON_EXPECT_SETTING(key, field, Type, initial)                                          \
+  EXPECT_EQ(check.settings.field, expected.field) << #key << " of\n" << file.text;
+  QUILLON_SETTINGS(QUILLON_EXPECT_SETTING)
+#undef QUILLON_EXPECT_SETTING
+  EXPECT_EQ(json, settingsJson(check.settings) + "\n");
+}
 
 } // namespace
 
 TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
   struct Case {
     const char* text;
-    const char* json;
+    Settings read;
     std::vector<std::string> warnings; // each must appear, in this order
   };
   const Case cases[] = {
       {"[CONFIGURATION]\nactivateKeyScript=F8\ninfiniteNitro=1\nmaxVel=300\nscreenEffect=1\n"
        "soundEffect=0\nuseWKey= 1 \nallVehicles=1\n",
-       R"({"activationKey":119,"infiniteNitro":true,"maxVel":300,"screenEffect":true,"soundEffect":false,"useWKey":true,"allVehicles":true})",
+       Settings{.activationKey = keyF8, .infiniteNitro = true, .maxVel = 300.0f, .screenEffect = true, .soundEffect = false, .useWKey = true, .allVehicles = true},
        {}},
       {"[CONFIGURATION]\nactivateKeyScript=f5\nmaxVel=250kmh\nuseWKey=true\nuseWKey="
        "1\nscreenEffect=1.0\n"
        "soundEffect=on\nallVehicle=1\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":250,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 250.0f, .screenEffect = false, .soundEffect = false, .useWKey = false, .allVehicles = false},
        {":2: warning: activateKeyScript = \"f5\" matches no key name, so the key stays F5; names "
         "are "
         "case-sensitive: write F5",
@@ -43,19 +61,19 @@ TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
         ":7: warning: soundEffect = \"on\" reads as off",
         ":8: warning: unknown key \"allVehicle\" is ignored; did you mean \"allVehicles\"?"}},
       {"[CONFIGURATION]\nactivateKeyScript=F13\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 0.0f, .screenEffect = true, .soundEffect = true, .useWKey = true, .allVehicles = false},
        {"warning: no maxVel: it reads as 0 km/h, so boosting never happens",
         ":2: warning: activateKeyScript = \"F13\" matches no key name, so the key stays F5 "
         "(accepted: "
         "F1-F12, NUMPAD0-NUMPAD9)"}},
       {"activateKeyScript=F6\nmaxVel=300\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 0.0f, .screenEffect = false, .soundEffect = false, .useWKey = false, .allVehicles = false},
        {"warning: no [CONFIGURATION] section",
         ":1: warning: activateKeyScript comes before any [CONFIGURATION] section, so it is "
         "ignored"}},
       {"[configuration]\nmaxVel=300\nscreenEffect=1\nsoundEffect=1\nuseWKey=1\n[CONFIGURATION]\n"
        "infiniteNitro=1\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":true,"soundEffect":true,"useWKey":true,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 300.0f, .screenEffect = true, .soundEffect = true, .useWKey = true, .allVehicles = false},
        {":6: warning: a second [CONFIGURATION] section (the first is at line 1): the plug-in "
         "reads only the first",
         ":7: warning: infiniteNitro is in a second [CONFIGURATION] section (line 6), which the "
@@ -65,7 +83,7 @@ TEST(IniCheckTest, PrintsWhatThePluginReadsAndWarnsAboutWhatPlayersGetWrong) {
     const IniFile file(c.text);
     std::ostringstream out, err;
     EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, true, out, err), 0);
-    EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
+    expectRead(file, c.read, out.str());
     std::size_t from = 0;
     for (const std::string& warning : c.warnings) {
       const std::size_t at = err.str().find(warning, from);
@@ -100,7 +118,7 @@ TEST(IniCheckTest, UnreadableFileIsExitTwo) {
 TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {
   struct Case {
     std::string text;
-    const char* json;
+    Settings read;
     std::vector<std::string> warnings; // exactly these, in this order
   };
   std::string utf16 = "\xFF\xFE";
@@ -109,12 +127,12 @@ TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {
   const Case cases[] = {
       // UTF-16: the section and keys are found, as the plug-in finds them.
       {utf16,
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":false,"soundEffect":false,"useWKey":true,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 300.0f, .screenEffect = false, .soundEffect = false, .useWKey = true, .allVehicles = false},
        {"warning: no screenEffect: it reads as off (0), not as the default on",
         "warning: no soundEffect: it reads as off (0), not as the default on"}},
       // A misspelt section after ours: its keys are in it, not "outside" anything.
       {"[CONFIGURATION]\nmaxVel=300\n[CONFIGURATON]\nuseWKey=1\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":300,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 300.0f, .screenEffect = false, .soundEffect = false, .useWKey = false, .allVehicles = false},
        {"warning: no screenEffect: it reads as off (0), not as the default on",
         "warning: no soundEffect: it reads as off (0), not as the default on",
         "warning: no useWKey: it reads as off (0), not as the default on",
@@ -123,11 +141,11 @@ TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {
         "it is ignored"}},
       // Infinity cannot be a JSON number; it is given as a string.
       {"[CONFIGURATION]\nmaxVel=1e999\nscreenEffect=0\nsoundEffect=0\nuseWKey=0\nmaxVel\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":"inf","screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = INFINITY, .screenEffect = false, .soundEffect = false, .useWKey = false, .allVehicles = false},
        {":2: warning: maxVel = \"1e999\" reads as inf km/h: the boost has no top speed",
         ":6: warning: maxVel appears again (first at line 2); the first one counts"}},
       {"[CONFIGURATION]\nmaxVel\nmaxVel=300\nscreenEffect=0\nsoundEffect=0\nuseWKey=0\n",
-       R"({"activationKey":116,"infiniteNitro":false,"maxVel":0,"screenEffect":false,"soundEffect":false,"useWKey":false,"allVehicles":false})",
+       Settings{.activationKey = keyF5, .infiniteNitro = false, .maxVel = 0.0f, .screenEffect = false, .soundEffect = false, .useWKey = false, .allVehicles = false},
        {":2: warning: maxVel has no '=': the plug-in reads it as empty, and no later maxVel line "
         "counts",
         ":2: warning: maxVel = \"\" reads as 0 km/h, so boosting never happens",
@@ -137,7 +155,7 @@ TEST(IniCheckTest, WarningsComeFromTheReadersOwnViewOfTheFile) {
     const IniFile file(c.text);
     std::ostringstream out, err;
     EXPECT_EQ(runIniCommand(file.path.string(), QUILLON_PLUGIN_PATH, true, out, err), 0);
-    EXPECT_EQ(out.str(), std::string(c.json) + "\n") << c.text;
+    expectRead(file, c.read, out.str());
     std::string expected;
     for (const std::string& warning : c.warnings)
       expected += file.path.string() + (warning.starts_with(":") ? "" : ": ") + warning + "\n";

@@ -3,10 +3,12 @@
 // lays a file out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "sim/core/temp_dir.h"
+#include "sim/scenario/event_kinds.h"
 #include "sim/scenario_file/scenario_file.h"
 #include "sim/scenario_file/scenario_toml.h"
 
@@ -172,6 +174,9 @@ TEST(ScenarioFileWriter, EveryKeyReadsBackAsTheSameScenario) {
   TempDir dir(TempDir::StayOutside, "quillon-writer");
   ASSERT_TRUE(dir.write("a \"quoted\" name.ini", "[CONFIGURATION]\n"));
   const Scenario s = everything(dir.file("a \"quoted\" name.ini").string());
+  for (const EventKindInfo& kind : eventKinds) // every kind declared, so every writer line
+    EXPECT_TRUE(std::any_of(s.events.begin(), s.events.end(), kind.isSet))
+        << "no event of everything() sets " << kind.key;
   EXPECT_TRUE(writtenAndRead(s) == s) << scenarioToml(s);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cli/ini_check.h"
+#include "sim/scenario/ini_check.h"
 #include "sim/scenario/runner.h"
 #include "sim/scenario_file/scenario_file.h"
 

@@ -2,9 +2,12 @@
 // event, and the drive around one quillon.ini.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "sim/core/temp_dir.h"
+#include "sim/scenario/event_kinds.h"
 #include "sim/scenario/runner.h"
 #include "sim/scenario_file/scenario_file.h"
 #include "sim/sweep/compare.h"
@@ -19,26 +22,36 @@ RunResult run(const std::string& text, const std::string& name) {
 
 } // namespace
 
+// Each kind of event declared for the sweep, and no other, comes up in its drives: the random
+// ones, and those around a settings text and a settings file.
 TEST(SweepTest, RandomDrivesAreValidAndReachEveryKindOfEvent) {
   std::map<std::string, int> seen;
-  const char* kinds[] = {"enter =",   "switchTo =",   "leave =",     "die =",   "respawn =",
-                         "keyUp =",   "controlUp =",  "removeIni =", "inAir =", "startTick =",
-                         "vehicle =", "resolution =", "\nini ="};
-  int switchedOn = 0, boosted = 0;
+  const auto count = [&](const Scenario& scenario) {
+    for (const EventKindInfo& kind : eventKinds)
+      seen[kind.key] += std::any_of(scenario.events.begin(), scenario.events.end(), kind.isSet);
+  };
+  int switchedOn = 0, boosted = 0, late = 0;
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     const std::string text = randomScenario(seed);
     const std::string name = "random-" + std::to_string(seed) + ".toml";
-    RunResult result;
-    ASSERT_NO_THROW(result = run(text, name)) << text;
+    Scenario scenario;
+    ASSERT_NO_THROW(scenario = parseScenario(text, name)) << text;
+    const RunResult result =
+        runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .recordCalls = false});
     ASSERT_EQ(result.setupError, "") << text;
     ASSERT_EQ(result.pluginError, "") << text;
-    for (const char* kind : kinds)
-      seen[kind] += text.find(kind) != std::string::npos;
+    count(scenario);
+    late += text.find("startTick =") != std::string::npos;
     switchedOn += result.summary.switchedOn > 0;
     boosted += result.summary.boostSteps > 0;
   }
-  for (const char* kind : kinds)
-    EXPECT_GT(seen[kind], 0) << kind;
+  TempDir dir(TempDir::StayOutside, "quillon-sweep-test");
+  ASSERT_TRUE(dir.write("quillon.ini", "[CONFIGURATION]\n"));
+  count(parseScenario(iniScenario("text", "[CONFIGURATION]\n"), "text.toml"));
+  count(parseScenario(iniFileScenario("file", "quillon.ini"), dir.file("file.toml").string()));
+  for (const EventKindInfo& kind : eventKinds)
+    EXPECT_EQ(seen[kind.key] > 0, kind.has(eventFlag::Sweep)) << kind.key;
+  EXPECT_GT(late, 0);
   EXPECT_GT(switchedOn, 30);
   EXPECT_GT(boosted, 10);
 }

@@ -1,4 +1,4 @@
-// sim/cli/suggest.h - "did you mean ...?" for a misspelt name.
+// sim/scenario/suggest.h - "did you mean ...?" for a misspelt name.
 // Errors: nothing here fails.
 #pragma once
 #include <string>

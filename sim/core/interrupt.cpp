@@ -1,6 +1,6 @@
-// sim/cli/interrupt.cpp - notes SIGINT and SIGTERM (console control events on Windows) for the
+// sim/core/interrupt.cpp - notes SIGINT and SIGTERM (console control events on Windows) for the
 // run to stop at the next frame; nothing else is done in the handler.
-#include "sim/cli/interrupt.h"
+#include "sim/core/interrupt.h"
 
 #include "sim/core/driven_host.h"
 

@@ -1,4 +1,4 @@
-// sim/cli/interrupt.h - Ctrl+C and SIGTERM end a run cleanly: the handler only notes the signal,
+// sim/core/interrupt.h - Ctrl+C and SIGTERM end a run cleanly: the handler only notes the signal,
 // and the run looks at the note between frames, the host within a frame the plug-in spins in.
 // Errors: nothing here fails.
 #pragma once

@@ -1,7 +1,7 @@
-// sim/cli/ini_check.cpp - the settings the plug-in reads from a quillon.ini (it reads them itself,
-// in a run of one frame), and the surprises explained: values that look on but read off, keys the
-// reader never reaches, missing keys and sections.
-#include "sim/cli/ini_check.h"
+// sim/scenario/ini_check.cpp - the settings the plug-in reads from a quillon.ini (it reads them
+// itself, in a run of one frame), and the surprises explained: values that look on but read off,
+// keys the reader never reaches, missing keys and sections.
+#include "sim/scenario/ini_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 
 #include "platform/profile.h"
 #include "platform/windows_calls.h"
-#include "sim/cli/suggest.h"
+#include "sim/scenario/suggest.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/runner.h"

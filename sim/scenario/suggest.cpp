@@ -1,5 +1,5 @@
-// sim/cli/suggest.cpp - "did you mean": the closest name by edit distance, ignoring case.
-#include "sim/cli/suggest.h"
+// sim/scenario/suggest.cpp - "did you mean": the closest name by edit distance, ignoring case.
+#include "sim/scenario/suggest.h"
 
 #include <algorithm>
 #include <cctype>

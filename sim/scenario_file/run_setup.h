@@ -1,7 +1,8 @@
-// sim/cli/run_setup.h - what quillon-sim run and play check and load before a run starts: the
-// output files, the plug-in, and the scenario (the built-in demo drive when none is named).
-// Errors: a call that can fail returns false and sets its `error` to a message ready to print;
-// a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
+// sim/scenario_file/run_setup.h - what quillon-sim run, play and report check and load before they
+// start: the output files, the plug-in, and the scenario (the built-in demo drive when none is
+// named).
+// Errors: a check that fails returns false and sets its `error` to a message ready to print;
+// loading throws ScenarioError ("file:line: message").
 #pragma once
 #include <string>
 

@@ -1,5 +1,5 @@
-// sim/cli/ini_check.h - `quillon-sim ini`: a quillon.ini read by the plug-in itself, with warnings
-// that explain what the game will make of it.
+// sim/scenario/ini_check.h - a quillon.ini read by the plug-in itself, with warnings that explain
+// what the game will make of it: `quillon-sim ini`, and the warnings a run's timeline gives.
 // Errors: a call that can fail returns false and sets its `error` to a message ready to print;
 // a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once

@@ -1,5 +1,6 @@
-// sim/cli/run_setup.cpp - the checks and the loading that quillon-sim run and play share.
-#include "sim/cli/run_setup.h"
+// sim/scenario_file/run_setup.cpp - the checks and the loading that quillon-sim run, play and
+// report share.
+#include "sim/scenario_file/run_setup.h"
 
 #include <filesystem>
 

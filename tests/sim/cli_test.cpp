@@ -686,3 +686,35 @@ TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndAtTheBoundAlike) {
   }
   EXPECT_LT(largestChildMegabytes(), 400);
 }
+
+// Ctrl+C and SIGTERM end the DLL's run of a spinning plug-in as they end the Linux build's:
+// through run --windows (which passes either on as Ctrl+C) and quillon-sim.exe under Wine itself.
+// Run by the windows preset; skipped elsewhere.
+TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndOnCtrlCAndSigterm) {
+  const char* exe = std::getenv("QUILLON_SIM_EXE");
+  const char* wine = std::getenv("QUILLON_WINE");
+  const char* asi = std::getenv("QUILLON_SPINNING_ASI");
+  if (!exe || !wine || !asi)
+    GTEST_SKIP() << "needs QUILLON_SIM_EXE, QUILLON_WINE, QUILLON_SPINNING_ASI";
+  file("spin.toml", spinDrive);
+  setenv("QUILLON_SPIN_PAUSE_MS", "5", 1); // the bound is a minute away
+  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
+  const std::vector<std::string> viaWine{wine, exe, "run"};
+  const struct {
+    const std::vector<std::string>& command;
+    int signal, code;
+  } cases[] = {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + std::to_string(c.signal));
+    std::vector<std::string> words = c.command;
+    words.insert(words.end(), {"--plugin", asi, "spin.toml"});
+    words.insert(words.end(), everyFile.begin(), everyFile.end());
+    const Outcome outcome = interruptCommand(words, c.signal, dir_, "spinning\n");
+    expectEndedWhole(outcome, c.code, (dir_ / "frames.csv").string(),
+                     (dir_ / "results.xml").string());
+    EXPECT_NE(outcome.output.find("\ninterrupted at 0.517 s (frame 31)\n"), std::string::npos)
+        << outcome.output;
+    expectEveryFileWhole(dir_);
+  }
+  unsetenv("QUILLON_SPIN_PAUSE_MS");
+}

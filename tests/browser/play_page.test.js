@@ -105,12 +105,15 @@ async function openPage(drive, { pad = false } = {}) {
   await page.setViewport({ width: 1300, height: 1100 });
   await page.goto(line.slice("play: ".length), { waitUntil: "load" });
   await page.bringToFront();
-  await page.waitForFunction(() => window.quillonPlay && window.quillonPlay.status() === "driving",
-                             { timeout: patience });
+  // Driving, and its first frame shown: the tests' looks at latest() may then not throw.
+  await page.waitForFunction(() => window.quillonPlay && window.quillonPlay.status() === "driving" &&
+                             window.quillonPlay.latest() !== null, { timeout: patience });
   return page;
 }
 
 // Waits for the page to show what `test` looks for; on a timeout, says what the page shows.
+// `test` must not throw on its first look: puppeteer then never looks again, and the wait runs
+// out however soon the page shows it.
 async function until(page, test, ...args) {
   try {
     await page.waitForFunction(test, { timeout: patience, polling: 20 }, ...args);

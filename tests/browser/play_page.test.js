@@ -197,10 +197,12 @@ test("a typed drive shows what the plug-in drew, and its recording replays to th
   await page.keyboard.down("Shift");
   await page.keyboard.down("KeyW");
   await page.keyboard.down("KeyW"); // held: a system repeat
-  await until(page, () => window.quillonPlay.latest().state.boostSteps > 0);
+  // The title says so while the car boosts; the pause may come after the car has reached maxVel,
+  // on a frame with no step, so only what boosting does not change is asked of it then.
+  await until(page, () => document.title === "quillon-sim play: page test · Quillon ON · boosting");
   await page.keyboard.press("KeyP");
   await until(page, () => document.title.endsWith("· paused"));
-  assert.match(await page.title(), /^quillon-sim play: page test · Quillon ON · boosting · paused$/);
+  assert.match(await page.title(), /^quillon-sim play: page test · Quillon ON( · boosting)? · paused$/);
   await until(page, () => window.quillonPlay.shown() === window.quillonPlay.latest());
   const shown = await page.evaluate(() => {
     const frame = window.quillonPlay.shown();

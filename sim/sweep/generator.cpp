@@ -3,6 +3,7 @@
 #include "sim/sweep/generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "settings/setting_list.h"
+#include "sim/scenario/event_kinds.h"
 #include "sim/scenario_file/scenario_toml.h"
 #include "sim/sweep/random.h"
 
@@ -83,6 +85,39 @@ std::string randomIni(SeededRandom& random) {
   return text;
 }
 
+// The kinds the drive's own code below makes, where the world allows them, and iniFile, which
+// the drive around a settings file makes. A kind the sweep is to make and not here is drawn from
+// its value's type and kept where the event rules allow it, so it needs nothing of its own here.
+constexpr EventKind madeByHand[] = {
+    EventKind::ini,         EventKind::iniFile,  EventKind::removeIni, EventKind::keyDown,
+    EventKind::keyUp,       EventKind::keyTap,   EventKind::controlDown, EventKind::controlUp,
+    EventKind::leave,       EventKind::enter,    EventKind::switchTo,  EventKind::die,
+    EventKind::respawn,     EventKind::vehicle,  EventKind::speed,     EventKind::cruiseSpeed,
+    EventKind::inAir,       EventKind::onAllWheels, EventKind::throttle, EventKind::brake,
+    EventKind::resolution};
+
+constexpr bool isMadeByHand(EventKind kind) {
+  for (EventKind made : madeByHand)
+    if (made == kind) return true;
+  return false;
+}
+
+constexpr std::size_t drawnKindCount = [] {
+  std::size_t count = 0;
+  for (const EventKindInfo& kind : eventKinds)
+    count += (kind.flags & eventFlag::Sweep) && !isMadeByHand(kind.kind);
+  return count;
+}();
+
+// Those kinds, in the list's order.
+constexpr std::array<EventKind, drawnKindCount> drawnKinds = [] {
+  std::array<EventKind, drawnKindCount> kinds{};
+  std::size_t i = 0;
+  for (const EventKindInfo& kind : eventKinds)
+    if ((kind.flags & eventFlag::Sweep) && !isMadeByHand(kind.kind)) kinds[i++] = kind.kind;
+  return kinds;
+}();
+
 // What the world holds as the events go, so each event is one the game could see.
 struct Tracked {
   std::vector<std::string> vehicles;
@@ -102,6 +137,7 @@ public:
   std::string write() {
     writeTop();
     writeWorld();
+    check_ = EventCheck(s_);
     double at = 0.0;
     const double lastEvent = duration_ - frameMs_ / 1000.0 - 0.01; // on a frame of the run
     while ((at += step()) < lastEvent)
@@ -163,13 +199,65 @@ private:
   void writeEvent(double at) {
     ScenarioEvent& e = s_.events.emplace_back();
     e.at = thousandths(at);
-    const int actions = random_.chance(3) ? 1 + random_.below(3) : 1;
-    std::set<std::string> used;
-    for (int i = 0; i < actions; ++i)
-      action(e, used);
+    if (!drawnKind(e)) {
+      const int actions = random_.chance(3) ? 1 + random_.below(3) : 1;
+      std::set<std::string> used;
+      for (int i = 0; i < actions; ++i)
+        action(e, used);
+    }
     ScenarioEvent nothing;
     nothing.at = e.at;
-    if (e == nothing) e.keysTapped = {keyCode("F5")}; // an event must do something
+    // An event must do something, and only what the rules allow where it stands; the drive's
+    // own picture of the player follows the rules' after each event.
+    if (e == nothing || EventCheck(check_).act(e)) {
+      e = nothing;
+      e.keysTapped = {keyCode("F5")};
+    }
+    check_.act(e);
+    state_.in = check_.in;
+    state_.last = check_.last;
+    state_.dead = check_.dead;
+    state_.iniThere = check_.ini;
+    state_.controlsHeld = check_.held;
+  }
+
+  // Now and then, one of the kinds no code here makes, alone in its event, with a value drawn
+  // from its type. False when there is none or this event is not one.
+  bool drawnKind(ScenarioEvent& e) {
+    if (drawnKinds.empty() || !random_.chance(5)) return false;
+    switch (drawnKinds[random_.below(static_cast<int>(drawnKinds.size()))]) {
+#define QUILLON_DRAWN_KIND(key, field, Value, flags)                                               \
+  case EventKind::key:                                                                             \
+    drawn(eventValue::Value{}, e.field);                                                           \
+    break;
+      QUILLON_EVENT_KINDS(QUILLON_DRAWN_KIND)
+#undef QUILLON_DRAWN_KIND
+    }
+    return true;
+  }
+
+  // A value of each type an event key takes. A key of a new type does not build until it has one.
+  void drawn(eventValue::IniText, std::optional<std::string>& text) { text = randomIni(random_); }
+  void drawn(eventValue::IniFile, std::optional<std::string>&) {} // a random drive has no files
+  void drawn(eventValue::Yes, bool& yes) { yes = true; }
+  void drawn(eventValue::Keys, std::vector<std::uint32_t>& keys) {
+    keys = {keyCode(random_.chance(2) ? random_.pick(activationKeys) : random_.pick(otherKeys))};
+  }
+  void drawn(eventValue::Controls, std::vector<std::int32_t>& controls) {
+    controls = {190 + random_.below(2)};
+  }
+  void drawn(eventValue::Vehicle, std::optional<std::string>& name) {
+    name = random_.pick(state_.vehicles);
+  }
+  void drawn(eventValue::Target, std::optional<std::string>& name) {
+    name = random_.pick(state_.vehicles);
+  }
+  void drawn(eventValue::Speed, std::optional<float>& speed) {
+    speed = thousandthsFloat(random_.between(0, 90));
+  }
+  void drawn(eventValue::OnOff, std::optional<bool>& on) { on = random_.chance(2); }
+  void drawn(eventValue::Resolution, std::optional<std::pair<int, int>>& size) {
+    size = std::pair<int, int>{1 + random_.below(2560), 1 + random_.below(1440)};
   }
 
   void action(ScenarioEvent& e, std::set<std::string>& used) {
@@ -319,6 +407,7 @@ private:
   RandomDriveOptions options_;
   Tracked state_;
   Scenario s_;
+  EventCheck check_{Scenario{}}; // the rules' view of the player and the file, from the start
   double frameMs_ = 0, duration_ = 0; // as drawn; the scenario's are to a thousandth
 };
 

@@ -89,11 +89,11 @@ std::string randomIni(SeededRandom& random) {
 // the drive around a settings file makes. A kind the sweep is to make and not here is drawn from
 // its value's type and kept where the event rules allow it, so it needs nothing of its own here.
 constexpr EventKind madeByHand[] = {
-    EventKind::ini,         EventKind::iniFile,  EventKind::removeIni, EventKind::keyDown,
-    EventKind::keyUp,       EventKind::keyTap,   EventKind::controlDown, EventKind::controlUp,
-    EventKind::leave,       EventKind::enter,    EventKind::switchTo,  EventKind::die,
-    EventKind::respawn,     EventKind::vehicle,  EventKind::speed,     EventKind::cruiseSpeed,
-    EventKind::inAir,       EventKind::onAllWheels, EventKind::throttle, EventKind::brake,
+    EventKind::ini,       EventKind::iniFile,     EventKind::removeIni,   EventKind::keyDown,
+    EventKind::keyUp,     EventKind::keyTap,      EventKind::controlDown, EventKind::controlUp,
+    EventKind::leave,     EventKind::enter,       EventKind::switchTo,    EventKind::die,
+    EventKind::respawn,   EventKind::vehicle,     EventKind::speed,       EventKind::cruiseSpeed,
+    EventKind::inAir,     EventKind::onAllWheels, EventKind::throttle,    EventKind::brake,
     EventKind::resolution};
 
 constexpr bool isMadeByHand(EventKind kind) {
@@ -407,7 +407,7 @@ private:
   RandomDriveOptions options_;
   Tracked state_;
   Scenario s_;
-  EventCheck check_{Scenario{}}; // the rules' view of the player and the file, from the start
+  EventCheck check_{Scenario{}};      // the rules' view of the player and the file, from the start
   double frameMs_ = 0, duration_ = 0; // as drawn; the scenario's are to a thousandth
 };
 

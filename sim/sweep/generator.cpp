@@ -222,10 +222,13 @@ private:
   }
 
   // Now and then, one of the kinds no code here makes, alone in its event, with a value drawn
-  // from its type. False when there is none or this event is not one.
+  // from its type: each about as often as one kind made here. False when there is none or this
+  // event is not one.
   bool drawnKind(ScenarioEvent& e) {
-    if (drawnKinds.empty() || !random_.chance(5)) return false;
-    switch (drawnKinds[random_.below(static_cast<int>(drawnKinds.size()))]) {
+    if (drawnKinds.empty()) return false;
+    const int pick = random_.below(static_cast<int>(std::size(madeByHand) + drawnKinds.size()));
+    if (pick >= static_cast<int>(drawnKinds.size())) return false;
+    switch (drawnKinds[static_cast<std::size_t>(pick)]) {
 #define QUILLON_DRAWN_KIND(key, field, Value, flags)                                               \
   case EventKind::key:                                                                             \
     drawn(eventValue::Value{}, e.field);                                                           \

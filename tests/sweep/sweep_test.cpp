@@ -31,7 +31,9 @@ TEST(SweepTest, RandomDrivesAreValidAndReachEveryKindOfEvent) {
       seen[kind.key] += std::any_of(scenario.events.begin(), scenario.events.end(), kind.isSet);
   };
   int switchedOn = 0, boosted = 0, late = 0;
-  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+  // About one drive in ten boosts: over 240 the count sits well clear of the bound below, so a
+  // new kind's draws, which move every drive after them, do not tip it.
+  for (std::uint64_t seed = 1; seed <= 240; ++seed) {
     const std::string text = randomScenario(seed);
     const std::string name = "random-" + std::to_string(seed) + ".toml";
     Scenario scenario;

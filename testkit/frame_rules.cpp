@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/slots.h"
+#include "settings/settings.h"
 #include "testkit/texts.h"
 
 namespace {

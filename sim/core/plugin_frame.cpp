@@ -1,6 +1,18 @@
 // sim/core/plugin_frame.cpp - reads a frame's record from the plug-in's globals and the world.
 #include "sim/core/plugin_frame.h"
 
+#include "settings/settings.h"
+
+namespace {
+
+bool sameSettings(const Settings& a, const Settings& b) {
+#define QUILLON_SAME_SETTING(key, field, Type, initial) &&a.field == b.field
+  return true QUILLON_SETTINGS(QUILLON_SAME_SETTING);
+#undef QUILLON_SAME_SETTING
+}
+
+} // namespace
+
 // The gauge's two boxes differ only in green; its captions use fonts 0 and 1, uncentred; the
 // status line alone is centred, in font 4.
 HudPart hudPart(const DrawnRect& rect) {
@@ -30,6 +42,8 @@ PluginFrame readPluginFrame(DrivenHost& host, const PluginState& state) {
   if (!world.frame.feedPosts.empty()) f.banner = world.frame.feedPosts.back();
   f.settingsFileFound = *state.settingsFileFound;
   f.settingsLoaded = *state.settingsLoaded;
-  f.settings = *state.settings;
+  if (!state.settingsRead || !sameSettings(*state.settingsRead, *state.settings))
+    state.settingsRead = std::make_shared<const Settings>(*state.settings);
+  f.settings = state.settingsRead;
   return f;
 }

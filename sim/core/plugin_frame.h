@@ -3,10 +3,10 @@
 // Errors: nothing here fails.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "settings/settings.h"
 #include "sim/core/driven_host.h"
 #include "sim/core/plugin_state.h"
 #include "sim/core/world.h"
@@ -26,13 +26,16 @@ struct PluginFrame {
   std::optional<float> speedAtStart; // the same as the frame began; set by whoever saw it then
   float boostLevel = 0.0f;
   bool modActive = false;
-  int boostSteps = 0;               // SET_VEHICLE_FORWARD_SPEED calls this frame
-  std::optional<float> gaugeFill;   // fill width in pixels, when the gauge was drawn
-  std::string statusText;           // the status line drawn this frame; empty when none
-  std::string banner;               // the feed post of this frame, the last of several; or empty
-  bool settingsFileFound = false;   // quillon.ini was there at this frame's probe
-  bool settingsLoaded = false;      // quillon.ini has been read, at this frame or before
-  std::optional<Settings> settings; // what the plug-in goes by; none before it was loaded
+  int boostSteps = 0;             // SET_VEHICLE_FORWARD_SPEED calls this frame
+  std::optional<float> gaugeFill; // fill width in pixels, when the gauge was drawn
+  std::string statusText;         // the status line drawn this frame; empty when none
+  std::string banner;             // the feed post of this frame, the last of several; or empty
+  bool settingsFileFound = false; // quillon.ini was there at this frame's probe
+  bool settingsLoaded = false;    // quillon.ini has been read, at this frame or before
+  // What the plug-in goes by (its defaults until the file is read), shared with the frames
+  // before while it stays the same: a frame's copy costs no allocation, and a file that adds a
+  // setting rebuilds only what reads one.
+  std::shared_ptr<const Settings> settings;
 };
 
 // The frame the host has just run, from the plug-in's globals and what the world saw.

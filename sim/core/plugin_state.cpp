@@ -6,6 +6,7 @@
 #include "boost/boost.h"
 #include "hud/hud.h"
 #include "plugin/state.h"
+#include "settings/settings.h"
 
 // The types above are the plug-in's own, or the build fails here.
 #define QUILLON_SAME_TYPE(type, name, symbol)                                                      \

@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "plugin/keyboard.h"
-#include "settings/settings.h"
+
+struct Settings; // settings/settings.h, for those who read its fields
 
 // The address of a global of the loaded plug-in by its symbol name, null when it has none: dlsym
 // on the loaded quillon.so; for quillon.asi, which exports nothing, the symbol addresses the
@@ -32,6 +34,8 @@ struct PluginState {
   QUILLON_PLUGIN_GLOBALS(QUILLON_POINTER)
 #undef QUILLON_POINTER
   std::string missing; // the first global the lookup did not find; empty when all were found
+  // The settings as the latest frame read them, shared by the frames while they stay the same.
+  mutable std::shared_ptr<const Settings> settingsRead;
 
   bool found() const { return missing.empty(); }
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "settings/settings.h"
 #include "sim/scenario/format.h"
 
 namespace {

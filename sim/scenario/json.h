@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "settings/settings.h"
+struct Settings; // settings/settings.h
 
 std::string jsonString(const std::string& text); // quoted, escaped
 // A number; JSON has no infinity or NaN, so those are strings: "inf", "-inf", "nan".

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/keys.h"
+#include "settings/settings.h"
 #include "sim/core/driven_host.h"
 #include "sim/core/temp_dir.h"
 #include "sim/core/user_path.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "settings/settings.h"
 #include "sim/scenario/format.h"
 #include "sim/scenario/json.h"
 #include "sim/scenario/tracking.h"
@@ -282,7 +283,7 @@ void TimelineTracker::closeRefusal() {
     break;
   case Loop::Other: reason = "the plug-in's pass ran no boost update"; break;
   }
-  const Settings settings = previous_.settings.value_or(Settings{});
+  const Settings settings = previous_.settings ? *previous_.settings : Settings{};
   TimelineEntry line = entry(refusal_.start, refusal_.startFrame, "refused",
                              "boost held (" + triggersText(refusal_.input, settings) +
                                  ") but refused for " + fixedText(seconds, 2) + " s: " + reason);
@@ -323,7 +324,7 @@ TimelineTracker::FrameWhy TimelineTracker::explain(const PluginFrame& sample,
     why.cause = seen.stoppedEarly;
     return why;
   }
-  const Settings settings = previous_.settings.value_or(Settings{});
+  const Settings settings = previous_.settings ? *previous_.settings : Settings{};
   bool keysAtMaxVel = true, padAtMaxVel = true;
   const std::string keys =
       input.keys ? triggerStop(seen.keys, false, *seen.speed, previous_.boostLevel, settings,

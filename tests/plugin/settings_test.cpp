@@ -1,6 +1,7 @@
 // quillon.ini as the plug-in reads it: values, key names, the once-only read, the missing file.
 #include <cstring>
 
+#include "settings/settings.h"
 #include "testkit/plugin_test.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "plugin/keyboard.h"
 #include "reliability_fixture.h"
+#include "settings/settings.h"
 
 namespace {
 

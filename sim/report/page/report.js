@@ -13,8 +13,33 @@
              vehicle: lines.filter((l) => l.kind === "vehicle"),
              expects: lines.filter((l) => l.kind === "expect") };
   }
-  const a = runOf(JSON.parse(document.getElementById("data").textContent));
-  const otherData = JSON.parse(document.getElementById("compare").textContent);
+  // A run of identical frames the page kept. Its state, HUD and calls (most of a long run's
+  // bytes) are parsed when the page first asks for them.
+  class KeptFrame {
+    constructor(frame, repeat, text) { Object.assign(this, { kind: "frame", frame, repeat, text, parsed: null }); }
+    get detail() { return (this.parsed ||= JSON.parse(this.text)); }
+    get state() { return this.detail.state; }
+    get hud() { return this.detail.hud; }
+    get calls() { return this.detail.calls; }
+  }
+  const keptFrameStart = /^\{"kind":"frame","frame":(\d+),"repeat":(\d+),/;
+  // A run's data as page.cpp writes it: '{"lines":[', then an events line a line, each but the
+  // last followed by a comma, then '],"timelineLeftOut":...}'. Each line is read by itself; a
+  // frame line, as the simulator writes it, only as far as its frame and repeat.
+  function readData(id) {
+    const text = document.getElementById(id).textContent;
+    if (!text.startsWith('{"lines":[\n')) return JSON.parse(text); // null: no run to compare
+    const pieces = text.split("\n");
+    const data = JSON.parse('{"lines":[' + pieces[pieces.length - 1]);
+    for (let i = 1; i < pieces.length - 1; ++i) {
+      const line = pieces[i].endsWith(",") ? pieces[i].slice(0, -1) : pieces[i];
+      const kept = keptFrameStart.exec(line);
+      data.lines.push(kept ? new KeptFrame(Number(kept[1]), Number(kept[2]), line) : JSON.parse(line));
+    }
+    return data;
+  }
+  const a = runOf(readData("data"));
+  const otherData = readData("compare");
   const b = otherData && runOf(otherData); // the run compared with, if any
   const { data, head, end, frames, series, expects } = a;
   const timeline = a.timeline;

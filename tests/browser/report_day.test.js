@@ -136,3 +136,21 @@ test("the timeline holds only the rows in view, scrolls to its last line, and a 
   shown = await list();
   assert.equal(shown.height, lines.length * 18);
 });
+
+test("Tab walks the timeline's lines one by one, past the rows first built, and Enter opens the line's frame", async () => {
+  await page.evaluate(() => { window.quillonReport.search(""); window.quillonReport.selectFrame(0); });
+  const rows = await page.$$eval("#timeline li[data-row]", (all) => all.length);
+  await page.focus("#timeline li[data-row='0'] a");
+  const focused = () => page.evaluate(() => {
+    const row = document.activeElement.closest("#timeline li[data-row]");
+    return row && { row: Number(row.dataset.row), frame: Number(row.firstChild.dataset.frame) };
+  });
+  let at = null;
+  for (let i = 1; i <= rows + 20; ++i) {
+    await page.keyboard.press("Tab");
+    at = await focused();
+    assert.equal(at?.row, i, "Tab " + i + " from the first line");
+  }
+  await page.keyboard.press("Enter");
+  assert.equal(await page.evaluate(() => window.quillonReport.frame()), at.frame);
+});

@@ -137,20 +137,17 @@ test("the timeline holds only the rows in view, scrolls to its last line, and a 
   assert.equal(shown.height, lines.length * 18);
 });
 
-test("Tab walks the timeline's lines one by one, past the rows first built, and Enter opens the line's frame", async () => {
+test("Tab walks the timeline's lines one by one, past the rows first built, however fast; Enter opens the line's frame", async () => {
   await page.evaluate(() => { window.quillonReport.search(""); window.quillonReport.selectFrame(0); });
   const rows = await page.$$eval("#timeline li[data-row]", (all) => all.length);
   await page.focus("#timeline li[data-row='0'] a");
-  const focused = () => page.evaluate(() => {
+  // back to back, as a held Tab key: faster than the page draws its frames
+  for (let i = 0; i < rows + 20; ++i) await page.keyboard.press("Tab");
+  const at = await page.evaluate(() => {
     const row = document.activeElement.closest("#timeline li[data-row]");
     return row && { row: Number(row.dataset.row), frame: Number(row.firstChild.dataset.frame) };
   });
-  let at = null;
-  for (let i = 1; i <= rows + 20; ++i) {
-    await page.keyboard.press("Tab");
-    at = await focused();
-    assert.equal(at?.row, i, "Tab " + i + " from the first line");
-  }
+  assert.equal(at?.row, rows + 20, "where Tab left the focus: " + JSON.stringify(at));
   await page.keyboard.press("Enter");
   assert.equal(await page.evaluate(() => window.quillonReport.frame()), at.frame);
 });

@@ -528,9 +528,9 @@
   }
   // Builds the rows the list shows now and lets go of the others; the rows still in view are
   // kept as they are (one of them may hold the focus).
-  function showRows() {
+  function showRows(top = list.scrollTop) {
     // (before the rows are built the list is as short as its spacers: at least its CSS max-height)
-    const top = list.scrollTop, height = Math.max(list.clientHeight, 480);
+    const height = Math.max(list.clientHeight, 480);
     const margin = Math.ceil(height / rowHeight);
     const from = Math.max(0, Math.min(listed.length, Math.floor(top / rowHeight) - margin));
     const to = Math.max(from, Math.min(listed.length, Math.ceil((top + height) / rowHeight) + margin));
@@ -555,7 +555,13 @@
   function markHere() { // the rows of the frame shown
     for (const row of builtRows) row.firstChild.classList.toggle("here", Number(row.firstChild.dataset.frame) === current);
   }
-  list.addEventListener("scroll", showRows, { passive: true });
+  list.addEventListener("scroll", () => showRows(), { passive: true });
+  // Tab moves the focus a row on before the list's scroll is seen (a frame later, or more on a
+  // busy machine): the rows around the focused one are built at once, so Tab never runs out.
+  list.addEventListener("focusin", (e) => {
+    const row = e.target.closest("li[data-row]");
+    if (row) showRows(Math.max(0, (Number(row.dataset.row) + 0.5) * rowHeight - Math.max(list.clientHeight, 480) / 2));
+  });
   if (data.timelineLeftOut) add(el("timeline-section"), "p", "... " + data.timelineLeftOut + " more lines not kept", "left-out");
   el("expectations-section").hidden = !expects.length;
   for (const e of expects) {

@@ -105,20 +105,21 @@ test("the timeline holds only the rows in view, scrolls to its last line, and a 
   assert.ok(shown.built > 0 && shown.built < 200, "rows built: " + shown.built);
   assert.equal(shown.height, lines.length * 18, "the list's height is every line's");
   // at its end: the last line, which leads to its frame and is marked as the frame shown
-  const last = await page.evaluate(async () => {
+  const last = await page.evaluate(async (count) => {
     const timeline = document.getElementById("timeline");
     timeline.scrollTop = timeline.scrollHeight;
     const rows = () => timeline.querySelectorAll("li[data-row]");
     for (const until = performance.now() + 20000; performance.now() < until;) {
       await new Promise((done) => requestAnimationFrame(() => done()));
-      const row = rows()[rows().length - 1];
+      // the last line's row, once built (the rows of the top are still there until the scroll is seen)
+      const row = timeline.querySelector(`li[data-row="${count - 1}"]`);
       if (row && row.getBoundingClientRect().bottom <= timeline.getBoundingClientRect().bottom + 1) {
         row.querySelector("a").click();
         return { text: row.textContent, built: rows().length, here: row.querySelector("a").classList.contains("here") };
       }
     }
     return null;
-  });
+  }, lines.length);
   const end = lines[lines.length - 1];
   assert.ok(last, "the last row is never built in view");
   assert.ok(last.text.endsWith("  " + end.text), last.text + " / " + end.text);

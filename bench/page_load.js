@@ -1,7 +1,8 @@
 // bench/page_load.js - how long a report page takes to load in Debian's chromium, by the
 // browser's own navigation timing (the page's script runs inline, before the load event ends),
 // and, with --scrub, how long one step of the scrubber takes: the page's own performance.now()
-// around a frame change (state, calls, HUD redrawn, the cursor moved) and the layout it forces,
+// around a frame change (state, calls, HUD redrawn, the cursor moved, the timeline's built rows
+// of the frame marked; a kept frame's detail parsed the first time it is shown) and the layout it forces,
 // the median and the slowest of 60 steps from the middle of the run.
 // node bench/page_load.js PAGE.html [--scrub] [CHROMIUM] -> "BYTES MILLISECONDS [STEP_MS MAX_STEP_MS]"
 "use strict";

@@ -11,6 +11,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { test, before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
+const { timelineRows } = require("./timeline_rows.js");
 
 const sim = process.env.QUILLON_SIM;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-report-compare-"));
@@ -99,7 +100,7 @@ test("the frame panel shows both frames side by side, their differences marked",
 test("both runs are on the chart and on the timeline", async () => {
   const legend = await page.$$eval(".u-legend .u-label", (all) => all.map((e) => e.textContent));
   assert.ok(legend.includes("B: speed, highest") && legend.includes("B: reserve, highest"), legend.join(", "));
-  const lines = await page.$$eval("#timeline a", (all) => all.map((a) => a.textContent));
+  const lines = (await timelineRows(page)).map((row) => row.text);
   const marked = (mark, text) => lines.filter((l) => l.startsWith(mark) && l.includes(text)).length;
   assert.equal(marked("A ", "maxVel 150 km/h"), 1, "A's settings line");
   assert.equal(marked("B ", "maxVel 300 km/h"), 1, "B's settings line");

@@ -12,6 +12,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { test, before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
+const { timelineRows } = require("./timeline_rows.js");
 
 const sim = process.env.QUILLON_SIM;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-hostile-"));
@@ -140,7 +141,6 @@ for (const [index, text] of hostile.entries()) {
         headingShown: document.getElementById("title").getBoundingClientRect().height > 0,
         chart: document.querySelectorAll("#chart .uplot canvas").length,
         chartWidth: document.getElementById("chart").getBoundingClientRect().width,
-        timeline: [...document.querySelectorAll("#timeline li")].map((e) => e.textContent),
         expectations: [...document.querySelectorAll("#expectations a")].map((e) => e.textContent),
         scenario: [...document.querySelectorAll("#scenario tr")].map((r) => [...r.cells].map((c) => c.textContent)),
         frame: document.getElementById("frame-label").textContent,
@@ -150,6 +150,7 @@ for (const [index, text] of hostile.entries()) {
         scripts: document.scripts.length,
         styles: document.querySelectorAll("style").length,
       }));
+      seen.timeline = (await timelineRows(page)).map((row) => row.text);
       assert.equal(seen.ran, undefined);
       assert.equal(seen.foreign, 0);
       assert.equal(seen.scripts, 5); // the data, a compared run's data, uPlot, the HUD, the page

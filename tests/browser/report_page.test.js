@@ -9,6 +9,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { test, before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
+const { timelineRows, timelineLink } = require("./timeline_rows.js");
 
 const sim = process.env.QUILLON_SIM;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-report-"));
@@ -69,10 +70,10 @@ test("an expectation or a timeline line, clicked, selects its frame", async () =
     ["#timeline a", "switches to dinghy", 720],
   ];
   for (const [selector, text, frame] of cases) {
-    const link = await page.evaluateHandle((s, t) =>
-      [...document.querySelectorAll(s)].find((a) => a.textContent.includes(t)), selector, text);
-    assert.ok(link.asElement(), text);
-    await link.asElement().click();
+    const link = selector === "#timeline a" ? await timelineLink(page, text) : (await page.evaluateHandle((s, t) =>
+      [...document.querySelectorAll(s)].find((a) => a.textContent.includes(t)), selector, text)).asElement();
+    assert.ok(link, text);
+    await link.click();
     assert.deepEqual(await shown(), [frame, frame], text);
     assert.match(await page.$eval("#frame-label", (e) => e.textContent), new RegExp("^" + frame + " of 1200"));
   }
@@ -100,6 +101,7 @@ test("lane labels are written whole, apart and inside the lanes at every zoom; h
   // the status text's lane (the second) at 1 s: the missing file's message, shown from 0.02 s
   const point = await page.evaluate(() => {
     window.quillonReport.zoom(0, 20);
+    document.getElementById("lanes").scrollIntoView({ block: "nearest" }); // where the mouse can reach
     const box = document.getElementById("lanes").getBoundingClientRect();
     const [left, right] = window.quillonReport.laneLabels().plot;
     return [box.left + left + (1.0 / 20) * (right - left), box.top + 18 * 1.5];
@@ -112,7 +114,7 @@ test("lane labels are written whole, apart and inside the lanes at every zoom; h
 test("the vehicle lane shows what the timeline's actions did to the vehicle", async () => {
   const lane = await page.evaluate(() => window.quillonReport.laneNames().indexOf("vehicle"));
   assert.ok(lane >= 0);
-  const lines = await page.$$eval("#timeline a", (all) => all.map((a) => a.textContent));
+  const lines = (await timelineRows(page)).map((row) => row.text);
   assert.ok(lines.some((l) => / 10\.000 s  sedan: in the air, not on all wheels/.test(l)) &&
             lines.some((l) => / 10\.800 s  sedan: on the ground, on all wheels/.test(l)) &&
             lines.some((l) => / 14\.000 s  gets out/.test(l)) && lines.some((l) => / 14\.500 s  gets into sedan/.test(l)),
@@ -122,6 +124,7 @@ test("the vehicle lane shows what the timeline's actions did to the vehicle", as
   for (const [time, want] of cases) {
     const point = await page.evaluate((time, lane) => {
       window.quillonReport.zoom(0, 20);
+      document.getElementById("lanes").scrollIntoView({ block: "nearest" });
       const box = document.getElementById("lanes").getBoundingClientRect();
       const [left, right] = window.quillonReport.laneLabels().plot;
       return [box.left + left + (time / 20) * (right - left), box.top + 18 * lane + 9];

@@ -25,9 +25,11 @@ function longCallEvents() {
   const long = "~r~" + "a very long status text that runs on ".repeat(12);
   const split = [];
   if (frame.frame < longFrame) split.push({ ...frame, repeat: longFrame - frame.frame });
-  split.push({ ...frame, frame: longFrame, repeat: 1, state: { ...frame.state, status: long },
+  // its kind written last, as another writer might: the page reads such a line whole
+  const { kind, ...fields } = frame;
+  split.push({ ...fields, frame: longFrame, repeat: 1, state: { ...frame.state, status: long },
     calls: [...frame.calls, ["_SET_TEXT_ENTRY", [long.repeat(3)], null],
-      ...Array.from({ length: 80 }, (_, i) => ["GET_GAME_TIMER", [i, "x".repeat(300)], i])] });
+      ...Array.from({ length: 80 }, (_, i) => ["GET_GAME_TIMER", [i, "x".repeat(300)], i])], kind });
   if (longFrame + 1 < frame.frame + frame.repeat)
     split.push({ ...frame, frame: longFrame + 1, repeat: frame.frame + frame.repeat - longFrame - 1 });
   lines.splice(at, 1, ...split);

@@ -11,6 +11,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { test, before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
+const { timelineRows } = require("./timeline_rows.js");
 
 const sim = process.env.QUILLON_SIM;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillon-report-view-"));
@@ -36,7 +37,7 @@ after(async () => {
 });
 
 const view = (tab = page) => tab.evaluate(() => window.quillonReport.view());
-const shownLines = (tab = page) => tab.$$eval("#timeline li", (all) => all.filter((li) => li.offsetParent !== null).map((li) => li.textContent));
+const shownLines = async (tab = page) => (await timelineRows(tab)).map((row) => row.text);
 
 async function searchFor(text) {
   await page.click("#search", { clickCount: 3 });

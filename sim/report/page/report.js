@@ -13,8 +13,33 @@
              vehicle: lines.filter((l) => l.kind === "vehicle"),
              expects: lines.filter((l) => l.kind === "expect") };
   }
-  const a = runOf(JSON.parse(document.getElementById("data").textContent));
-  const otherData = JSON.parse(document.getElementById("compare").textContent);
+  // A run of identical frames the page kept. Its state, HUD and calls (most of a long run's
+  // bytes) are parsed when the page first asks for them.
+  class KeptFrame {
+    constructor(frame, repeat, text) { Object.assign(this, { kind: "frame", frame, repeat, text, parsed: null }); }
+    get detail() { return (this.parsed ||= JSON.parse(this.text)); }
+    get state() { return this.detail.state; }
+    get hud() { return this.detail.hud; }
+    get calls() { return this.detail.calls; }
+  }
+  const keptFrameStart = /^\{"kind":"frame","frame":(\d+),"repeat":(\d+),/;
+  // A run's data as page.cpp writes it: '{"lines":[', then an events line a line, each but the
+  // last followed by a comma, then '],"timelineLeftOut":...}'. Each line is read by itself; a
+  // frame line, as the simulator writes it, only as far as its frame and repeat.
+  function readData(id) {
+    const text = document.getElementById(id).textContent;
+    if (!text.startsWith('{"lines":[\n')) return JSON.parse(text); // null: no run to compare
+    const pieces = text.split("\n");
+    const data = JSON.parse('{"lines":[' + pieces[pieces.length - 1]);
+    for (let i = 1; i < pieces.length - 1; ++i) {
+      const line = pieces[i].endsWith(",") ? pieces[i].slice(0, -1) : pieces[i];
+      const kept = keptFrameStart.exec(line);
+      data.lines.push(kept ? new KeptFrame(Number(kept[1]), Number(kept[2]), line) : JSON.parse(line));
+    }
+    return data;
+  }
+  const a = runOf(readData("data"));
+  const otherData = readData("compare");
   const b = otherData && runOf(otherData); // the run compared with, if any
   const { data, head, end, frames, series, expects } = a;
   const timeline = a.timeline;
@@ -347,6 +372,12 @@
     }
   })();
 
+  const labelWidths = new Map(); // a lane label's width in laneFont: the same few labels recur all day
+  function labelWidth(ctx, label) {
+    let width = labelWidths.get(label);
+    if (width === undefined) labelWidths.set(label, (width = ctx.measureText(label).width));
+    return width;
+  }
   function drawLanes() {
     if (!plot) return;
     const ratio = window.devicePixelRatio || 1;
@@ -393,7 +424,9 @@
       shown.forEach(([a, label, barEnd], k) => {
         let start = Math.max(a + 4, left + 2);
         const stop = Math.min(k + 1 < shown.length ? shown[k + 1][0] - 2 : Infinity, left + width - 2, barEnd - 2);
-        const textWidth = ctx.measureText(label).width;
+        // Over a day most marks lie a pixel apart: no label fits between them, measured or not.
+        if (k + 1 < shown.length && (start < free || stop <= start)) return;
+        const textWidth = labelWidth(ctx, label);
         // At the lane's end (a failure on the last frame), before the mark if it fits there.
         if (start + textWidth > stop && k + 1 === shown.length && a - 4 - textWidth >= Math.max(free, left + 2))
           start = a - 4 - textWidth;
@@ -466,9 +499,6 @@
   });
 
   // --- timeline and expectations, each line a link to its frame -----------------------------
-  const timelineLinks = [];
-  const linksByFrame = new Map();
-  let highlighted = [];
   // Compared, both runs' lines in one list: a line in both once, the others marked A or B.
   const keyOf = (l) => l.frame + "|" + l.text;
   const inA = b && new Set(timeline.map(keyOf)), inB = b && new Set(b.timeline.map(keyOf));
@@ -476,18 +506,63 @@
     [...timeline.map((l) => [l, inB.has(keyOf(l)) ? "  " : "A "]),
      ...b.timeline.filter((l) => !inA.has(keyOf(l))).map((l) => [l, "B "])]
       .sort((p, q) => p[0].time - q[0].time);
-  for (const [l, mark] of shownTimeline) {
-    const item = add(el("timeline"), "li");
+  // A day holds tens of thousands of lines: the list holds the rows in view and a screenful
+  // either side, one line tall each, between two spacers that keep its whole scroll height.
+  const list = el("timeline");
+  const rowHeight = 18; // #timeline li's height
+  const spacerAbove = add(list, "li", undefined, "spacer"), spacerBelow = add(list, "li", undefined, "spacer");
+  for (const spacer of [spacerAbove, spacerBelow]) spacer.setAttribute("aria-hidden", "true");
+  let listed = shownTimeline.map((_, i) => i); // the lines the search keeps, as indexes into shownTimeline
+  let rowsFrom = 0; // listed[rowsFrom ..] are the rows built, in order after spacerAbove
+  const builtRows = []; // their <li>s
+  function timelineRow(i) {
+    const [l, mark] = shownTimeline[listed[i]];
+    const item = document.createElement("li");
+    item.dataset.row = i;
     const link = add(item, "a", mark + clockText(l.time).padStart(10) + "  " + l.text,
                      (l.kind === "action" ? "action" : "") + (mark.trim() ? " run-" + mark.trim().toLowerCase() : ""));
     link.href = "#frame-" + l.frame;
     link.dataset.frame = l.frame;
-    link.line = l;
-    timelineLinks.push(link);
-    if (!linksByFrame.has(l.frame)) linksByFrame.set(l.frame, []);
-    linksByFrame.get(l.frame).push(link);
+    if (l.frame === current) link.classList.add("here");
+    return item;
   }
-  if (data.timelineLeftOut) add(el("timeline"), "li", "... " + data.timelineLeftOut + " more lines not kept");
+  // Builds the rows the list shows now and lets go of the others; the rows still in view are
+  // kept as they are (one of them may hold the focus).
+  function showRows(top = list.scrollTop) {
+    // (before the rows are built the list is as short as its spacers: at least its CSS max-height)
+    const height = Math.max(list.clientHeight, 480);
+    const margin = Math.ceil(height / rowHeight);
+    const from = Math.max(0, Math.min(listed.length, Math.floor(top / rowHeight) - margin));
+    const to = Math.max(from, Math.min(listed.length, Math.ceil((top + height) / rowHeight) + margin));
+    if (from >= rowsFrom + builtRows.length || to <= rowsFrom) {
+      for (const row of builtRows.splice(0)) row.remove();
+      rowsFrom = from;
+    }
+    while (rowsFrom < from && builtRows.length) builtRows.shift().remove(), ++rowsFrom;
+    while (rowsFrom + builtRows.length > to) builtRows.pop().remove();
+    const above = [];
+    for (let i = from; i < rowsFrom; ++i) above.push(timelineRow(i));
+    spacerAbove.after(...above);
+    builtRows.unshift(...above);
+    rowsFrom = from;
+    const below = [];
+    for (let i = rowsFrom + builtRows.length; i < to; ++i) below.push(timelineRow(i));
+    spacerBelow.before(...below);
+    builtRows.push(...below);
+    spacerAbove.style.height = from * rowHeight + "px";
+    spacerBelow.style.height = (listed.length - to) * rowHeight + "px";
+  }
+  function markHere() { // the rows of the frame shown
+    for (const row of builtRows) row.firstChild.classList.toggle("here", Number(row.firstChild.dataset.frame) === current);
+  }
+  list.addEventListener("scroll", () => showRows(), { passive: true });
+  // Tab moves the focus a row on before the list's scroll is seen (a frame later, or more on a
+  // busy machine): the rows around the focused one are built at once, so Tab never runs out.
+  list.addEventListener("focusin", (e) => {
+    const row = e.target.closest("li[data-row]");
+    if (row) showRows(Math.max(0, (Number(row.dataset.row) + 0.5) * rowHeight - Math.max(list.clientHeight, 480) / 2));
+  });
+  if (data.timelineLeftOut) add(el("timeline-section"), "p", "... " + data.timelineLeftOut + " more lines not kept", "left-out");
   el("expectations-section").hidden = !expects.length;
   for (const e of expects) {
     const item = add(el("expectations"), "li");
@@ -552,11 +627,15 @@
     query = parseQuery(raw);
     let lines = 0, inFrames = 0;
     const times = [];
-    for (const link of timelineLinks) {
-      const hit = !query.any || lineMatches(link.line, query);
-      link.parentNode.classList.toggle("filtered", !hit);
-      if (hit && query.any) ++lines, times.push(link.line.time);
-    }
+    listed = [];
+    shownTimeline.forEach(([l], i) => {
+      const hit = !query.any || lineMatches(l, query);
+      if (hit) listed.push(i);
+      if (hit && query.any) ++lines, times.push(l.time);
+    });
+    for (const row of builtRows.splice(0)) row.remove(); // rebuilt from the new list, from its top
+    list.scrollTop = 0;
+    showRows();
     if (query.natives.length || query.words.length)
       for (const f of frames)
         if (f.calls.some((c) => callMatches(c, query))) ++inFrames, times.push(timeOf(f.frame));
@@ -707,9 +786,7 @@
         rowsB[i]?.classList.toggle("differs", differs);
       }
     }
-    for (const link of highlighted) link.classList.remove("here");
-    highlighted = linksByFrame.get(frame) || [];
-    for (const link of highlighted) link.classList.add("here");
+    markHere();
     if (measureFrom !== null) showMeasure();
     moveCursor();
     keepView();
@@ -739,6 +816,7 @@
 
   makeChart();
   drawLanes();
+  showRows();
   placeCursor();
   // The section's own layout settles later (a scrollbar appears, a heading wraps): follow it.
   new ResizeObserver(() => placeCursor()).observe(el("chart-section"));

@@ -134,17 +134,13 @@ bool checkTraceFilter(const RunCommand& c, std::string& error) {
   return true;
 }
 
-// --compare OTHER.jsonl: read for the report page, so only with one, and never written over.
+// --compare OTHER.jsonl: read for the report page, so only with one. That no output is it is
+// checkRunFiles's, as for every file a run reads.
 bool checkCompare(const RunCommand& c, std::string& error) {
-  if (c.compare.empty()) return true;
-  if (c.report.empty()) {
-    error = "--compare " + c.compare.typed() + ": it is shown on the report page; add --report FILE.html";
-    return false;
-  }
-  for (const auto& [option, output] : {std::pair{"--trace", &c.trace}, std::pair{"--csv", &c.csv},
-                                       std::pair{"--events", &c.events}, std::pair{"--report", &c.report}})
-    if (!checkPageApart(option, *output, {&c.compare}, error)) return false;
-  return true;
+  if (c.compare.empty() || !c.report.empty()) return true;
+  error = "--compare " + c.compare.typed() +
+          ": it is shown on the report page; add --report FILE.html";
+  return false;
 }
 
 // Everything that can be wrong with the options, found before anything runs.
@@ -204,6 +200,7 @@ bool checkRunFiles(const RunCommand& c, const std::vector<ScenarioPath>& files,
     plan.writes("--snapshot", snapshot.path);
   if (!plan.writesAny()) return true; // no scenario need be read twice
   plan.reads("the plug-in", c.plugin);
+  if (!c.compare.empty()) plan.reads("the compared run's events", c.compare);
   for (const ScenarioPath& file : files) {
     if (!file.error.empty() || file.file.empty()) continue;
     plan.reads("the scenario", file.file);

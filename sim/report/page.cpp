@@ -176,19 +176,6 @@ bool writePage(std::ostream& out, const UserPath& events, const UserPath& compar
 
 } // namespace
 
-bool checkPageApart(const std::string& option, const UserPath& page,
-                    std::initializer_list<const UserPath*> inputs, std::string& error) {
-  for (const UserPath* input : inputs) {
-    std::error_code code;
-    if (!input->empty() && std::filesystem::equivalent(page.file(), input->file(), code)) {
-      error = option + " " + page.typed() + ": the same file as " + input->typed() +
-              ", which is read to make the report page; name another file";
-      return false;
-    }
-  }
-  return true;
-}
-
 bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error,
                      const UserPath& compare) {
   // Whole or not at all, as every output is written; a page whose events cannot be read is

@@ -3,7 +3,6 @@
 // Errors: a call that can fail returns false and sets its `error` to a message ready to print;
 // a command returns its exit code (0, 1 a failed expectation, 2 bad input or a file not written).
 #pragma once
-#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -17,10 +16,6 @@ constexpr std::size_t maxTimelineBytes = 2'000'000;
 // both runs and where they first differ. False with "file:line: message", or why not written.
 bool writeReportPage(const UserPath& events, const UserPath& page, std::string& error,
                      const UserPath& compare = {});
-
-// False, with why, when the page would be written over one of the files it is made from.
-bool checkPageApart(const std::string& option, const UserPath& page,
-                    std::initializer_list<const UserPath*> inputs, std::string& error);
 
 // quillon-sim report EVENTS.jsonl [OTHER.jsonl] -o FILE.html: 0, or 2 with the message on err.
 int reportCommand(const UserPath& events, const UserPath& compare, const UserPath& page,

@@ -53,8 +53,9 @@ test("compared: a bad second file, a page over an input, --compare without --rep
     [["report", "demo.jsonl", "-o", "demo.jsonl"], /^quillon-sim: -o demo\.jsonl is the events file demo\.jsonl: an output never replaces a file the run reads/],
     [["report", "bad.jsonl", "demo.jsonl", "-o", "./demo.jsonl"], /^quillon-sim: -o \.\/demo\.jsonl is the events file demo\.jsonl/],
     [["run", "--quiet", "--compare", "demo.jsonl"], /^quillon-sim: --compare demo\.jsonl: .*add --report FILE\.html/],
-    [["run", "--quiet", "--report", "demo.jsonl", "--compare", "demo.jsonl"], /^quillon-sim: --report demo\.jsonl: the same file as demo\.jsonl/],
-    [["run", "--quiet", "--events", "demo.jsonl", "--report", "r.html", "--compare", "demo.jsonl"], /^quillon-sim: --events demo\.jsonl: the same file/],
+    [["run", "--quiet", "--report", "demo.jsonl", "--compare", "demo.jsonl"], /^quillon-sim: --report demo\.jsonl is the compared run's events demo\.jsonl: an output never replaces a file the run reads/],
+    [["run", "--quiet", "--events", "demo.jsonl", "--report", "r.html", "--compare", "demo.jsonl"], /^quillon-sim: --events demo\.jsonl is the compared run's events demo\.jsonl/],
+    [["run", "--quiet", "--report", "r.html", "--compare", "./demo.jsonl", "--csv", "demo.jsonl"], /^quillon-sim: --csv demo\.jsonl is the compared run's events \.\/demo\.jsonl/],
   ];
   for (const [args, message] of cases) {
     const run = spawnSync(sim, args, { cwd: work, encoding: "utf8" });

@@ -11,9 +11,8 @@
 
 #include "sim/core/temp_dir.h"
 #include "sim/scenario/event_kinds.h"
-#include "sim/scenario/run_writers.h"
-#include "sim/scenario/runner.h"
 #include "sim/scenario_file/scenario_file.h"
+#include "tests/sim/seen_run.h"
 
 namespace {
 
@@ -112,18 +111,10 @@ const KindRow kindRows[] = {
 };
 
 // What the plug-in saw and did, frame by frame: its calls with their answers, and the CSV.
-std::string runSeen(const std::string& text, const TempDir& dir) {
-  const Scenario scenario = parseScenario(text, dir.file("kind.toml").string());
-  std::ostringstream trace, csv;
-  TraceWriter traceWriter(trace);
-  CsvWriter csvWriter(csv);
-  ObserverList both;
-  both.add(&traceWriter);
-  both.add(&csvWriter);
-  const RunResult result =
-      runScenario(scenario, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &both});
-  EXPECT_EQ(result.setupError + result.pluginError, "") << text;
-  return trace.str() + csv.str();
+std::string seenText(const std::string& text, const TempDir& dir) {
+  const SeenRun seen = runSeen(parseScenario(text, dir.file("kind.toml").string()));
+  EXPECT_EQ(seen.result.setupError + seen.result.pluginError, "") << text;
+  return seen.trace + seen.csv;
 }
 
 std::string driveText(const KindRow& row, const char* event) {
@@ -145,7 +136,7 @@ TEST(EventKinds, EachKindChangesWhatThePlugInSees) {
   std::set<std::string> rows;
   for (const KindRow& row : kindRows) {
     rows.insert(row.key);
-    EXPECT_TRUE(runSeen(driveText(row, row.event), dir) != runSeen(driveText(row, row.bare), dir))
+    EXPECT_TRUE(seenText(driveText(row, row.event), dir) != seenText(driveText(row, row.bare), dir))
         << "an event with " << row.key << " changes nothing the plug-in sees:\n"
         << driveText(row, row.event);
   }

@@ -8,6 +8,7 @@
 
 #include "sim/cli/report.h"
 #include "sim/scenario_file/scenario_file.h"
+#include "tests/sim/seen_run.h"
 #include "quillon_version.h"
 
 namespace {
@@ -114,17 +115,10 @@ TEST(ScenarioRunnerTest, SameScenarioGivesTheSameTraceAndTable) {
   const Scenario demo = parseScenario(demoScenarioText(), "demo.toml");
   std::string traces[2], tables[2];
   for (int i = 0; i < 2; ++i) {
-    std::ostringstream trace, table;
-    TraceWriter writer(trace);
-    CsvWriter csv(table);
-    ObserverList both;
-    both.add(&writer);
-    both.add(&csv);
-    const RunResult result =
-        runScenario(demo, {.pluginPath = QUILLON_PLUGIN_PATH, .observer = &both});
-    ASSERT_EQ(result.exitCode(), 0) << messages(result);
-    traces[i] = trace.str();
-    tables[i] = table.str();
+    const SeenRun seen = runSeen(demo);
+    ASSERT_EQ(seen.result.exitCode(), 0) << messages(seen.result);
+    traces[i] = seen.trace;
+    tables[i] = seen.csv;
   }
   EXPECT_GT(traces[0].size(), 100000u);
   EXPECT_TRUE(traces[0] == traces[1]);

@@ -112,17 +112,29 @@ public:
 private:
   struct Look {
     bool exists = false;
-    fs::file_time_type written{};
+    std::uint64_t written = 0; // in the system's own ticks
     std::uintmax_t size = 0;
     bool operator==(const Look&) const = default;
   };
+  // The C++ library of the Windows build gives whole seconds only, so a build that writes the
+  // file again within the second of the last copy would go unseen: ask Windows itself there.
   Look look() const {
-    std::error_code fault;
     Look found;
-    found.written = fs::last_write_time(file_, fault);
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file_.wstring().c_str(), GetFileExInfoStandard, &data)) return {};
+    found.written = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    found.size = (std::uintmax_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+#else
+    std::error_code fault;
+    found.written =
+        static_cast<std::uint64_t>(fs::last_write_time(file_, fault).time_since_epoch().count());
     if (fault) return {};
     found.size = fs::file_size(file_, fault);
-    found.exists = !fault;
+    if (fault) return {};
+#endif
+    found.exists = true;
     return found;
   }
 

@@ -326,8 +326,13 @@ test("--watch: a rebuilt plug-in is loaded into the same drive, and one that can
   const extension = exe ? ".asi" : ".so";
   const built = path.join(path.dirname(exe || sim), "quillon" + extension);
   const plugin = "watched" + extension;
-  const install = () => { // what a build does: the file written again (the symbol file too, on Windows)
+  let installs = 0;
+  // What a build does: the file written again (the symbol file too, on Windows), here within the
+  // second of the last, as a quick rebuild may, and at the same size.
+  const install = () => {
     fs.copyFileSync(built, path.join(work, plugin));
+    const when = new Date(1700000000000 + 250 * installs++);
+    fs.utimesSync(path.join(work, plugin), when, when);
     if (exe) fs.copyFileSync(built.replace(/\.asi$/, ".sym"), path.join(work, "watched.sym"));
   };
   install();

@@ -45,8 +45,8 @@ struct Script {
   ScriptFunction function;
   LPVOID fiber = nullptr;
   bool stopped = false; // misused the hook or returned: never resumed again
-  std::optional<std::uint32_t> wake; // the clock its wait ends at (see script_wait.h)
-  CallsWithoutWait calls;            // its native calls since it was last resumed
+  std::optional<std::uint32_t> wake{}; // the clock its wait ends at (see script_wait.h)
+  CallsWithoutWait calls{};          // its native calls since it was last resumed
 };
 
 class Host final : public StandInHostDll {

@@ -36,7 +36,7 @@ protected:
   }
 
   World world;
-  InputMapper mapper{{"sedan", "dinghy"}, false, {.text = "[CONFIGURATION]\nmaxVel=300\n"}};
+  InputMapper mapper{{"sedan", "dinghy"}, false, {.text = "[CONFIGURATION]\nmaxVel=300\n", .file = {}}};
 };
 
 } // namespace
@@ -206,8 +206,8 @@ TEST(PlayEventKinds, TheKeysMakeTheKindsDeclaredForPlay) {
     world.enterVehicle(world.findVehicle("sedan")->handle);
     if (state == 1) world.leaveVehicle();
     if (state == 2) world.playerDead = true;
-    for (const IniSource& create : {IniSource{.text = "[CONFIGURATION]\n"},
-                                    IniSource{.file = "/somewhere/quillon.ini"}})
+    for (const IniSource& create : {IniSource{.text = "[CONFIGURATION]\n", .file = {}},
+                                    IniSource{.text = {}, .file = "/somewhere/quillon.ini"}})
       for (const bool iniPresent : {false, true}) {
         InputMapper mapper({"sedan", "dinghy"}, iniPresent, create);
         std::vector<PageKey> keys = {{"KeyA", "a"}, {"F5", "F5"}};

@@ -439,10 +439,11 @@ banner = "DEACTIVATED"
       ++failed;
       EXPECT_EQ(failure->frame, want.failFrame);
       // a fault in a frame names it; a fault of the span as a whole (no banner) its start
-      if (failure->message.find("(frame ") != std::string::npos)
+      if (failure->message.find("(frame ") != std::string::npos) {
         EXPECT_NE(failure->message.find("(frame " + std::to_string(want.failFrame) + ")"),
                   std::string::npos)
             << failure->message;
+      }
     }
     EXPECT_EQ(result.failures.size(), failed) << messages(result);
     EXPECT_EQ(result.summary.expectations, 6);

@@ -302,7 +302,7 @@ void checkDrive(const Drive& d, std::uint64_t seed, Tally& tally) {
       if (d.rows[start - 1].steps || (last + 1 < d.rows.size() && d.rows[last + 1].steps))
         wrong(e, "steps next to the span left out");
       if (e["steps"] != steps) wrong(e, "steps: the CSV has " + std::to_string(steps));
-      if (e.value("framesAtMaxVel", 0) != atMaxVel)
+      if (e.value("framesAtMaxVel", std::uint64_t{0}) != atMaxVel)
         wrong(e, "frames at maxVel: " + std::to_string(atMaxVel));
       if (number(e["reserveBefore"]) != d.rows[start - 1].reserve) wrong(e, "reserve before");
       if (number(e["reserveAfter"]) != d.rows[last].reserve) wrong(e, "reserve after");

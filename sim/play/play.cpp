@@ -40,6 +40,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int maxCatchUpFrames = 8; // a slow moment costs real time rather than a rush of frames
+// A catch-up's frames are sent without the page's socket written between them; with one frame
+// still being written, all of them wait.
+static_assert(maxCatchUpFrames + 1 < PageServer::maxWaitingFrames,
+              "a page that keeps up gets every frame of a catch-up");
 constexpr double maxWaitMs = 50.0;  // how long a signal may go unnoticed
 constexpr auto closePatience = std::chrono::milliseconds(1000); // for the page to see the end
 constexpr auto watchEvery = std::chrono::milliseconds(250);     // --watch: a look at the file

@@ -21,7 +21,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::size_t maxWaitingFrames = 4; // a page further behind misses frames, not time
 constexpr auto requestPatience = std::chrono::seconds(30);
 
 struct Target {
@@ -98,7 +97,7 @@ public:
         waiting += out.droppable;
       // The oldest waiting frame goes (not one being written: the front while writing).
       for (auto it = outbox_.begin() + (writing_ ? 1 : 0);
-           waiting >= maxWaitingFrames && it != outbox_.end();)
+           waiting >= PageServer::maxWaitingFrames && it != outbox_.end();)
         if (it->droppable) {
           it = outbox_.erase(it);
           --waiting;

@@ -5,6 +5,7 @@
 // driving page, is answered 403 or 409 and closed; a broken connection ends as a page closing.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,8 +34,12 @@ public:
   // Does the network's work that is ready, then waits up to `wait` for more and does it.
   void poll(std::chrono::microseconds wait);
   // A text message to the driving page (none: dropped), after those before it. A droppable one
-  // (a frame) is let go when the page is so far behind that newer ones wait behind it.
+  // (a frame) is let go when the page is so far behind that newer ones wait behind it: once
+  // maxWaitingFrames wait, the oldest of them not yet being written goes.
   void send(std::string message, bool droppable = false);
+  // Frames that may wait for the page: a page further behind misses frames, not time. More than
+  // a drive runs at once after a slow moment, so a page that keeps up misses none.
+  static constexpr std::size_t maxWaitingFrames = 12;
   std::uint64_t dropped() const; // droppable messages let go so far
   // Sends what is queued, closes the page's WebSocket and stops taking connections; waits up
   // to `patience` for the page to see it.

@@ -491,23 +491,30 @@ TEST_F(CliTest, AnInterruptedRunCallsWhatItDidNotFinishNotReached) {
   }
 }
 
-// The DLL's runs stop alike: through run --windows (which passes either signal on to the .exe as
-// Ctrl+C) and quillon-sim.exe under Wine itself on Ctrl+C. Wine ends a Windows program at once on
-// a SIGTERM of its own, so that one is only asked of run --windows. Run by the windows preset,
-// which names the .exe and Wine; skipped elsewhere.
+// The ways a DLL's run is interrupted: run --windows passes either signal on to the .exe as
+// Ctrl+C; quillon-sim.exe under Wine itself is sent Ctrl+C only, as Wine ends a Windows program
+// at once on a SIGTERM of its own.
+namespace {
+struct WindowsInterrupt {
+  std::vector<std::string> command;
+  int signal, code;
+};
+std::vector<WindowsInterrupt> windowsInterrupts(const char* wine, const char* exe) {
+  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
+  const std::vector<std::string> viaWine{wine, exe, "run"};
+  return {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
+}
+} // namespace
+
+// The DLL's runs stop alike, each way they can be interrupted. Run by the windows preset, which
+// names the .exe and Wine; skipped elsewhere.
 TEST_F(CliTest, AnInterruptedWindowsRunEndsItsFilesAndSaysWhere) {
   const char* exe = std::getenv("QUILLON_SIM_EXE");
   const char* wine = std::getenv("QUILLON_WINE");
   if (!exe || !wine) GTEST_SKIP() << "needs QUILLON_SIM_EXE and QUILLON_WINE";
   const std::string scenario = file("long.toml", dayLong);
   const std::string csv = file("frames.csv"), junit = file("results.xml");
-  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
-  const std::vector<std::string> viaWine{wine, exe, "run"};
-  const struct {
-    const std::vector<std::string>& command;
-    int signal, code;
-  } cases[] = {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
-  for (const auto& c : cases) {
+  for (const WindowsInterrupt& c : windowsInterrupts(wine, exe)) {
     SCOPED_TRACE(c.command.front() + " " + std::to_string(c.signal));
     fs::remove(csv);
     fs::remove(junit);
@@ -687,9 +694,8 @@ TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndAtTheBoundAlike) {
   EXPECT_LT(largestChildMegabytes(), 400);
 }
 
-// Ctrl+C and SIGTERM end the DLL's run of a spinning plug-in as they end the Linux build's:
-// through run --windows (which passes either on as Ctrl+C) and quillon-sim.exe under Wine itself.
-// Run by the windows preset; skipped elsewhere.
+// Ctrl+C and SIGTERM end the DLL's run of a spinning plug-in as they end the Linux build's, each
+// way a DLL's run can be interrupted. Run by the windows preset; skipped elsewhere.
 TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndOnCtrlCAndSigterm) {
   const char* exe = std::getenv("QUILLON_SIM_EXE");
   const char* wine = std::getenv("QUILLON_WINE");
@@ -698,13 +704,7 @@ TEST_F(CliTest, WindowsRunsOfASpinningPlugInEndOnCtrlCAndSigterm) {
     GTEST_SKIP() << "needs QUILLON_SIM_EXE, QUILLON_WINE, QUILLON_SPINNING_ASI";
   file("spin.toml", spinDrive);
   setenv("QUILLON_SPIN_PAUSE_MS", "5", 1); // the bound is a minute away
-  const std::vector<std::string> viaLauncher{QUILLON_SIM_PATH, "run", "--windows"};
-  const std::vector<std::string> viaWine{wine, exe, "run"};
-  const struct {
-    const std::vector<std::string>& command;
-    int signal, code;
-  } cases[] = {{viaLauncher, SIGINT, 130}, {viaLauncher, SIGTERM, 143}, {viaWine, SIGINT, 130}};
-  for (const auto& c : cases) {
+  for (const WindowsInterrupt& c : windowsInterrupts(wine, exe)) {
     SCOPED_TRACE(c.command.front() + " " + std::to_string(c.signal));
     std::vector<std::string> words = c.command;
     words.insert(words.end(), {"--plugin", asi, "spin.toml"});

@@ -43,6 +43,12 @@ std::string describeSettings(const Settings& s) {
   return sentence;
 }
 
+// The settings a frame's plug-in went by: its defaults before any frame was read.
+const Settings& goneBy(const PluginFrame& frame) {
+  static const Settings defaults{};
+  return frame.settings ? *frame.settings : defaults;
+}
+
 std::string speedText(const std::optional<float>& speed) {
   return speed ? formatKmh(*speed) + " km/h" : "on foot";
 }
@@ -283,7 +289,7 @@ void TimelineTracker::closeRefusal() {
     break;
   case Loop::Other: reason = "the plug-in's pass ran no boost update"; break;
   }
-  const Settings settings = previous_.settings ? *previous_.settings : Settings{};
+  const Settings& settings = goneBy(previous_);
   TimelineEntry line = entry(refusal_.start, refusal_.startFrame, "refused",
                              "boost held (" + triggersText(refusal_.input, settings) +
                                  ") but refused for " + fixedText(seconds, 2) + " s: " + reason);
@@ -324,7 +330,7 @@ TimelineTracker::FrameWhy TimelineTracker::explain(const PluginFrame& sample,
     why.cause = seen.stoppedEarly;
     return why;
   }
-  const Settings settings = previous_.settings ? *previous_.settings : Settings{};
+  const Settings& settings = goneBy(previous_);
   bool keysAtMaxVel = true, padAtMaxVel = true;
   const std::string keys =
       input.keys ? triggerStop(seen.keys, false, *seen.speed, previous_.boostLevel, settings,

@@ -102,10 +102,14 @@ constexpr bool isMadeByHand(EventKind kind) {
   return false;
 }
 
+constexpr bool isDrawn(const EventKindInfo& kind) {
+  return (kind.flags & eventFlag::Sweep) && !isMadeByHand(kind.kind);
+}
+
 constexpr std::size_t drawnKindCount = [] {
   std::size_t count = 0;
   for (const EventKindInfo& kind : eventKinds)
-    count += (kind.flags & eventFlag::Sweep) && !isMadeByHand(kind.kind);
+    count += isDrawn(kind);
   return count;
 }();
 
@@ -114,7 +118,7 @@ constexpr std::array<EventKind, drawnKindCount> drawnKinds = [] {
   std::array<EventKind, drawnKindCount> kinds{};
   std::size_t i = 0;
   for (const EventKindInfo& kind : eventKinds)
-    if ((kind.flags & eventFlag::Sweep) && !isMadeByHand(kind.kind)) kinds[i++] = kind.kind;
+    if (isDrawn(kind)) kinds[i++] = kind.kind;
   return kinds;
 }();
 

@@ -101,6 +101,9 @@ test("n and p step through the failures in time", async () => {
 
 test("overlapping expectations have rows of their own; every mark has a label or a tooltip", async () => {
   await page.setViewport({ width: 1400, height: 1000 });
+  // The page takes its new width on its next frame's resize event: what is measured before then is
+  // the old layout's (seen on a busy machine).
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const drawn = await page.evaluate(() => { window.quillonReport.zoom(0, 20); return window.quillonReport.laneLabels(); });
   const lanes = await page.$("#lanes");
   const box = await lanes.boundingBox();

@@ -181,7 +181,9 @@
                                           matches: matchTimes.length, measure: el("measure").textContent }),
                            search: (raw) => search(raw), measureFrom: (frame) => setMeasure(frame),
                            timeLabels: () => timeLabels,
-                           zoom: (min, max) => plot.setScale("x", { min, max }) };
+                           // drawn before it returns (uPlot would otherwise draw on a microtask), so what
+                           // laneLabels and timeLabels say next is this zoom's
+                           zoom: (min, max) => plot.batch(() => plot.setScale("x", { min, max })) };
 
   // --- chart -------------------------------------------------------------------------------
   const xs = series.map((s) => (s.from + s.to) / 2);

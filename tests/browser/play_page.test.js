@@ -207,8 +207,9 @@ test("a typed drive shows what the plug-in drew, and its recording replays to th
   const shown = await page.evaluate(() => {
     const frame = window.quillonPlay.shown();
     const canvas = document.getElementById("hud");
-    // The gauge's fill: the last rectangle drawn, sampled at its middle.
-    const [x, y, , , r, g, b] = frame.hud.rects[frame.hud.rects.length - 1];
+    // The gauge: the last rectangle drawn that wholly covers the pixel at its middle, sampled there.
+    // Its fill has no width once the reserve is drained (on a slow page, before the pause).
+    const [x, y, , , r, g, b] = frame.hud.rects.findLast(([, , w, h]) => w * canvas.width >= 3 && h * canvas.height >= 3);
     const pixel = [...canvas.getContext("2d").getImageData(Math.round(x * canvas.width), Math.round(y * canvas.height), 1, 1).data];
     return { frame: frame.frame, hud: frame.hud, size: [canvas.width, canvas.height], pixel, colour: [r, g, b],
              panel: [...document.querySelectorAll("#readings span:not(.label)")].map((e) => e.textContent),

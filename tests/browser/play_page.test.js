@@ -295,21 +295,29 @@ test("without a scenario file the shipped quillon.ini is in place: F5 switches o
 test("a pad the page sees drives: D-pad right + A switches on, A boosts, and unplugged it lets go", limit, async () => {
   const drive = startDrive(["world.toml", "--record", "pad.toml", "--expect-end", "--trace", "pad.jsonl"]);
   const page = await openPage(drive, { pad: true });
+  // The throttle keeps the car at its cruising speed: only a moving car boosts, and on a busy
+  // machine a coasting one can stop before A is pressed.
+  await page.keyboard.down("KeyW");
   await until(page, () => window.quillonPlay.padShown() === "pad: Test Pad (STANDARD GAMEPAD)");
   await until(page, () => document.getElementById("help").textContent.includes("(Test Pad (STANDARD GAMEPAD))"));
   const press = (button, down) => page.evaluate((b, d) => { window.testPad.buttons[b].pressed = d; }, button, down);
   await press(15, true);
   await until(page, () => window.quillonPlay.latest().state.controls.includes(190));
   await press(0, true);
-  await until(page, () => window.quillonPlay.latest().state.on);
-  await press(0, false);
-  await press(15, false);
+  // Let go in the page as soon as the drive is on: held past the switch's one-second banner, the
+  // combo switches it off again, and a busy machine can take that long to look from here.
+  await until(page, () => {
+    if (!window.quillonPlay.latest().state.on) return false;
+    window.testPad.buttons[0].pressed = window.testPad.buttons[15].pressed = false;
+    return true;
+  });
   await until(page, () => window.quillonPlay.latest().state.controls.length === 0);
   await press(0, true); // A alone boosts
   await until(page, () => window.quillonPlay.latest().state.boostSteps > 0);
   await page.evaluate(() => { window.testPadPlugged = false; }); // unplugged while A is held
   await until(page, () => window.quillonPlay.padShown().startsWith("no pad"));
   await until(page, () => window.quillonPlay.latest().state.controls.length === 0);
+  await page.keyboard.up("KeyW");
   await page.keyboard.press("Escape");
   const end = await ended(drive);
   assert.equal(end.code, 0, end.output + end.errors);
